@@ -1,0 +1,66 @@
+#include "engine/registry.hpp"
+
+#include <algorithm>
+
+namespace brindel {
+
+namespace {
+constexpr int max_draws = 60;
+constexpr std::size_t series_length = 10;
+
+bool has_prompt(const std::vector<Question>& kept, const std::string& prompt) {
+    return std::any_of(kept.begin(), kept.end(), [&](const Question& q) { return q.prompt == prompt; });
+}
+}  // namespace
+
+std::optional<std::vector<Question>> session_loop(const QuestionSource& source, std::uint32_t seed) {
+    Rng rng{seed};
+    std::vector<Question> kept;
+    kept.reserve(series_length);
+    for (int draws = 0; draws < max_draws && kept.size() < series_length; ++draws) {
+        std::optional<Question> q = source(rng);
+        if (!q) return std::nullopt;
+        if (!has_prompt(kept, q->prompt)) kept.push_back(std::move(*q));
+    }
+    return kept;
+}
+
+std::vector<Question> bank_loop(const std::vector<Fact>& facts, std::uint32_t seed) {
+    std::vector<Question> kept;
+    // No fact to draw from: an empty series rather than a read past the end.
+    if (facts.empty()) return kept;
+    Rng rng{seed};
+    kept.reserve(series_length);
+    for (int draws = 0; draws < max_draws && kept.size() < series_length; ++draws) {
+        const Fact& fact = facts[index_below(rng, facts.size())];
+        if (has_prompt(kept, fact.prompt)) continue;
+        kept.push_back(Question{fact.prompt, fact.answer, fact.choices, std::nullopt, true});
+    }
+    return kept;
+}
+
+std::optional<QuestionSource> coded_source(const Engine& engine, std::string_view scope, std::string_view title) {
+    using Section = std::optional<QuestionSource> (*)(const Engine&, std::string_view, std::string_view);
+    for (Section section : {&conjugation_source, &generator_source, &drill_source, &special_source}) {
+        if (auto source = section(engine, scope, title)) return source;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<Question>> lesson_questions(const Engine& engine, std::string_view scope,
+                                                      std::string_view title, std::uint32_t seed) {
+    if (const BankRef* ref = bank_ref(engine, scope, title)) {
+        if (const auto* facts = bank_facts(engine, ref->file, ref->export_, ref->lesson)) return bank_loop(*facts, seed);
+    }
+    if (const auto* titles = coded_titles(engine, scope)) {
+        if (std::find(titles->begin(), titles->end(), title) != titles->end()) {
+            auto source = coded_source(engine, scope, title);
+            if (!source) return std::nullopt;
+            return session_loop(*source, seed);
+        }
+    }
+    if (auto source = family_source(title)) return session_loop(*source, seed);
+    return std::nullopt;
+}
+
+}  // namespace brindel

@@ -1,0 +1,42 @@
+#pragma once
+// Choosing a lesson's question source and drawing a series from it.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "engine/engine.hpp"
+#include "engine/question.hpp"
+
+namespace brindel {
+
+// One draw of a question source: a question, or nothing when the source has none to give
+// (which ends the whole series with nothing).
+using QuestionSource = std::function<std::optional<Question>(Rng&)>;
+// A plain generator: always gives a question.
+using Generator = Question (*)(Rng&);
+
+// At most ten questions with distinct prompts, or nothing when the lesson has no source.
+std::optional<std::vector<Question>> lesson_questions(const Engine& engine, std::string_view scope,
+                                                      std::string_view title, std::uint32_t seed);
+
+// Up to 60 draws, keeping questions whose prompt is new, until ten are kept.
+std::optional<std::vector<Question>> session_loop(const QuestionSource& source, std::uint32_t seed);
+// Up to 60 draws of stored questions, each prompt at most once. An empty list gives an empty series.
+std::vector<Question> bank_loop(const std::vector<Fact>& facts, std::uint32_t seed);
+
+// The sections of the coded-lessons catalogue, searched in this order by exact (scope, title).
+// A source may keep references into the engine: it lives no longer than the call that made it.
+std::optional<QuestionSource> conjugation_source(const Engine& engine, std::string_view scope, std::string_view title);
+std::optional<QuestionSource> generator_source(const Engine& engine, std::string_view scope, std::string_view title);
+std::optional<QuestionSource> drill_source(const Engine& engine, std::string_view scope, std::string_view title);
+std::optional<QuestionSource> special_source(const Engine& engine, std::string_view scope, std::string_view title);
+// The coded-lessons catalogue as a whole (the four sections in order).
+std::optional<QuestionSource> coded_source(const Engine& engine, std::string_view scope, std::string_view title);
+
+// The primary families catalogue: the first rule whose test accepts the title.
+std::optional<QuestionSource> family_source(std::string_view title);
+
+}  // namespace brindel

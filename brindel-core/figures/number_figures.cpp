@@ -1,0 +1,9 @@
+#include "figures/render.hpp"
+
+namespace brindel {
+
+std::span<const FigureKind> number_figures() {
+    return {};
+}
+
+}  // namespace brindel

@@ -1,0 +1,9 @@
+#include "figures/render.hpp"
+
+namespace brindel {
+
+std::span<const FigureKind> shape_figures() {
+    return {};
+}
+
+}  // namespace brindel
