@@ -291,7 +291,7 @@ def load_geo():
         lon, lat = float(lon), float(lat)
         outline = continent
         if continent == "Amériques":
-            outline = "Amérique du Nord" if lat > 10 else "Amérique du Sud"
+            outline = "Amérique du Nord" if lat > 12 else "Amérique du Sud"
         x, y = place_marker(outline, lon, lat)
         if not inside(outline_points(CONTINENT_PATHS[outline]), x, y):
             problem(f"géographie : le point de {country} sort de son continent")
@@ -517,7 +517,8 @@ def main():
                     chart_kinds.add(fig["spec"]["kind"])
                 else:
                     images += 1
-                    if not os.path.exists(os.path.join(OUT, fig["src"])):
+                    drawn = {lv["fresco"] for lv in levels}
+                    if fig["src"] not in drawn and not os.path.exists(os.path.join(OUT, fig["src"])):
                         problem(f"image absente du paquet : {fig['src']}")
     every_kind = ["NumberLine", "FractionDisc", "ColumnOperation", "TokenGroups", "PatternStrip", "Balance",
                   "Thermometer", "Clock", "UnitLadder", "Polygon", "MeasuredShape", "Solid", "Angle",

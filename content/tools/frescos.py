@@ -64,7 +64,7 @@ def fresco_svg(level):
                          f'fill="#FFFFFF" opacity="{rnd.choice([0.5, 0.7, 0.9])}"/>')
         parts.append('<circle cx="980" cy="90" r="46" fill="#F4E9C8"/><circle cx="1000" cy="78" r="40" fill="#1D3A57"/>')
     else:
-        sx = rnd.randint(820, 1080)
+        sx = rnd.randint(1060, 1110)
         parts.append(f'<circle cx="{sx}" cy="96" r="58" fill="#F5B342" opacity="0.95"/>')
         for i in range(12):
             parts.append(f'<rect x="{sx - 3}" y="{96 - 92}" width="6" height="22" rx="3" fill="#F5B342" '
@@ -93,7 +93,7 @@ def fresco_svg(level):
     colors = ["#1D3A57", "#C46B6B", "#6c5ce7", "#0E9F8E", "#C89B3C"] if stage != "lycee" else \
         ["#E8C87A", "#7FB0E0", "#FFFFFF", "#F5B342"]
     for i, m in enumerate(MOTIFS.get(key, [])):
-        x = 560 + i * 95 + rnd.randint(-20, 20)
+        x = 440 + i * 85 + rnd.randint(-15, 15)
         y = 150 + rnd.randint(-60, 60)
         parts.append(f'<text x="{x}" y="{y}" font-family="sans-serif" font-size="{rnd.randint(30, 44)}" '
                      f'font-weight="700" fill="{rnd.choice(colors)}" opacity="0.8" '
