@@ -1,11 +1,9 @@
+#include <filesystem>
 #include <iostream>
-#include <map>
-
-#include <fmt/format.h>
 
 #include "cli.hpp"
 #include "commands.hpp"
-#include "engine/registry.hpp"
+#include "content_report.hpp"
 
 namespace brindel::cli {
 
@@ -18,33 +16,23 @@ int cmd_check(std::span<const std::string_view> raw) {
         std::cout << *error << '\n';
         return 1;
     }
-    const Engine& engine = *std::get<std::shared_ptr<const Engine>>(built);
+    const auto engine = std::get<std::shared_ptr<const Engine>>(std::move(built));
 
-    std::size_t lessons = 0;
-    std::map<SourceKind, std::size_t> per_kind;
-    std::vector<std::string> without_source;
-    for (const Level& level : engine.programme.levels) {
-        for (const Subject& subject : level.subjects) {
-            const std::string scope = level.key + "/" + subject.key;
-            const auto* list = lessons_of(engine, scope);
-            if (!list) continue;
-            for (const Lesson& lesson : *list) {
-                ++lessons;
-                const SourceKind kind = source_kind(engine, scope, lesson.title);
-                ++per_kind[kind];
-                if (kind == SourceKind::none || kind == SourceKind::coded_orphan) {
-                    without_source.push_back(fmt::format("{} \"{}\" ({})", scope, lesson.title, lesson.code));
-                }
-            }
-        }
-    }
-    std::cout << fmt::format("documents: {} ({} banks)\n", documents.size(), engine.banks.size());
-    std::cout << fmt::format("levels: {}\n", engine.programme.levels.size());
-    std::cout << fmt::format("lessons: {}\n", lessons);
-    for (const auto& [kind, count] : per_kind) std::cout << fmt::format("  {}: {}\n", source_kind_name(kind), count);
-    std::cout << fmt::format("lessons without any source: {}\n", without_source.size());
-    for (const auto& line : without_source) std::cout << "  " << line << '\n';
-    return 0;
+    namespace fs = std::filesystem;
+    ReportInput input;
+    input.documents = &documents;
+    input.engine = engine.get();
+    // Picture addresses are relative to the documents' folder and must stay inside it.
+    input.picture_exists = [root = fs::path(dir)](std::string_view src) {
+        const fs::path rel = fs::path(std::string(src)).lexically_normal();
+        if (rel.empty() || rel.is_absolute() || *rel.begin() == "..") return false;
+        std::error_code ec;
+        return fs::is_regular_file(root / rel, ec);
+    };
+
+    const ContentReport report = content_report(input);
+    std::cout << format_report(report);
+    return report.problems.empty() ? 0 : 1;
 }
 
 }  // namespace brindel::cli

@@ -1,0 +1,57 @@
+#pragma once
+// The content report of `brindel-cli check`: what a content pack holds and what is wrong with it.
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/engine.hpp"
+
+namespace brindel::cli {
+
+struct DocumentSize {
+    std::string name;
+    std::size_t bytes = 0;
+};
+
+// A lesson served by the primary families, with what it reaches.
+struct FamilyReach {
+    std::string scope;
+    std::string title;
+    std::string family;  // the family and its parameters, or a sample prompt when unnamed
+};
+
+struct ContentReport {
+    std::vector<DocumentSize> documents;
+    std::size_t banks = 0;
+    std::vector<std::string> levels;  // level keys in curriculum order
+    std::size_t subjects = 0;
+    std::size_t lessons = 0;
+    std::map<std::string, std::size_t> per_source;  // source kind name → lessons
+    std::vector<FamilyReach> families;
+    std::map<std::string, std::size_t> testable;  // primary maths and French scopes → testable lessons
+    std::map<std::string, std::size_t> capitals_per_continent;
+    std::size_t rivers = 0;
+    std::map<std::string, std::size_t> recitations_per_level;
+    std::size_t sheets = 0;
+    std::size_t figures = 0;
+    std::vector<std::string> lessons_without_sheet;  // lessons without exercises and without a sheet
+    std::vector<std::string> problems;
+};
+
+struct ReportInput {
+    const std::vector<Document>* documents = nullptr;
+    const Engine* engine = nullptr;
+    // Whether a picture address written in the pack (relative to the documents) exists.
+    std::function<bool(std::string_view)> picture_exists;
+    // The family a title reaches, named; empty when the engine cannot name it.
+    std::function<std::string(std::string_view)> family_name;
+};
+
+ContentReport content_report(const ReportInput& input);
+std::string format_report(const ContentReport& report);
+
+}  // namespace brindel::cli
