@@ -1,0 +1,206 @@
+#include "content_report.hpp"
+
+#include <array>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace brindel::cli {
+namespace {
+
+using nlohmann::json;
+using ::testing::HasSubstr;
+
+// A small pack with no fault: one college level whose lessons are served by a bank or have
+// no exercises, so that the report does not depend on the built-in catalogues.
+struct Pack {
+    json curriculum = json::parse(R"({
+      "levels": [{"key": "6e", "label": "6e", "stage": "college", "cycle": "Cycle 3", "age": "11 ans",
+                  "teacher": {"name": "M. Test", "role": "professeur"}, "fresco": "fresques/6e.svg",
+                  "subjects": [{"key": "histoire", "title": "Histoire", "objectifs": ["Se repérer"],
+                                "notions": [], "activites": []}]}],
+      "lessons": {"6e/histoire": [{"code": "rome", "title": "Rome"}, {"code": "grece", "title": "La Grèce"},
+                                  {"code": "egypte", "title": "L'Égypte"}]},
+      "curricula": {"6e/histoire": [{"title": "Antiquité", "chapters": [
+          {"code": "ch-a", "title": "Cités", "lessons": [{"code": "rome", "title": "Rome"},
+                                                         {"code": "grece", "title": "La Grèce"}]},
+          {"code": "ch-b", "title": "Empires", "lessons": [{"code": "egypte", "title": "L'Égypte"}]}]}]}
+    })");
+    json lessons = json::parse(R"({"6e/histoire": {
+        "Rome": {"file": "histoire.json", "export": "H", "lesson": "Rome"},
+        "La Grèce": {"file": "histoire.json", "export": "H", "lesson": "La Grèce"}}})");
+    json bank = json::parse(R"({"H": {
+        "Rome": [{"prompt": "Qui fonde Rome ?", "choices": ["Romulus", "César"], "answer": "Romulus"}],
+        "La Grèce": [{"prompt": "Capitale ?", "choices": ["Athènes", "Sparte"], "answer": "Athènes"}]}})");
+    json coded = json::object();
+    json geo = json::object();
+    json fiches = json::parse(R"({"6e/histoire": {
+        "rome": {"markdown": "## Rome", "figures": [
+            {"kind": "chart", "spec": {"kind": "bar", "data": [{"label": "a", "value": 1}]}},
+            {"kind": "image", "src": "fresques/6e.svg", "alt": "paysage"}]},
+        "grece": {"markdown": "## La Grèce", "figures": []},
+        "egypte": {"markdown": "## L'Égypte", "figures": []}}})");
+    json recitations = json::parse(R"({"texts": [{"key": "t", "title": "T", "author": "A", "level": "6e",
+        "passages": [{"title": "P", "lines": ["une ligne"]}]}]})");
+
+    Pack() {
+        json capitals = json::array();
+        const std::array<const char*, 4> continents{"Europe", "Afrique", "Asie", "Amériques"};
+        for (const char* continent : continents) {
+            for (int i = 0; i < 3; ++i) {
+                const std::string country = std::string(continent) + std::to_string(i);
+                capitals.push_back({{"country", country}, {"countryOf", "de " + country}, {"capital", "C" + country},
+                                    {"continent", continent}, {"x", 100 + i}, {"y", 60}});
+            }
+        }
+        geo = {{"capitals", capitals},
+               {"rivers", json::parse(R"([
+                   {"key": "loire", "name": "la Loire", "nameOf": "de la Loire", "mouth": "l'Atlantique", "cities": ["Tours"]},
+                   {"key": "seine", "name": "la Seine", "nameOf": "de la Seine", "mouth": "la Manche", "cities": ["Paris"]},
+                   {"key": "rhone", "name": "le Rhône", "nameOf": "du Rhône", "mouth": "la Méditerranée", "cities": ["Lyon"]}
+               ])")}};
+    }
+
+    std::vector<Document> documents() const {
+        return {{"curriculum.json", curriculum.dump()},
+                {"lessons.json", lessons.dump()},
+                {"coded-registry.json", coded.dump()},
+                {"conjugations.json", "{}"},
+                {"geo.json", geo.dump()},
+                {"fiches-engine.json", "{}"},
+                {"fiches.json", fiches.dump()},
+                {"recitations.json", recitations.dump()},
+                {"histoire.json", bank.dump()}};
+    }
+};
+
+ContentReport report_of(const Pack& pack, std::vector<Document> extra = {}) {
+    std::vector<Document> docs = pack.documents();
+    for (auto& d : extra) docs.push_back(std::move(d));
+    BuildResult built = build_engine(docs);
+    if (auto* error = std::get_if<std::string>(&built)) {
+        ADD_FAILURE() << *error;
+        return {};
+    }
+    const auto engine = std::get<std::shared_ptr<const Engine>>(built);
+    ReportInput input;
+    input.documents = &docs;
+    input.engine = engine.get();
+    input.picture_exists = [](std::string_view src) { return src == "fresques/6e.svg"; };
+    return content_report(input);
+}
+
+TEST(ContentReport, SoundPackHasNoProblemAndIsCounted) {
+    const ContentReport r = report_of(Pack{});
+    EXPECT_THAT(r.problems, ::testing::IsEmpty());
+    EXPECT_EQ(r.lessons, 3u);
+    EXPECT_EQ(r.per_source.at("bank"), 2u);
+    EXPECT_EQ(r.banks, 1u);
+    EXPECT_EQ(r.sheets, 3u);
+    EXPECT_EQ(r.figures, 2u);
+    EXPECT_EQ(r.capitals_per_continent.at("Asie"), 3u);
+    EXPECT_EQ(r.recitations_per_level.at("6e"), 1u);
+    EXPECT_THAT(format_report(r), HasSubstr("problems: 0"));
+}
+
+struct FaultCase {
+    const char* name;
+    std::function<void(Pack&)> spoil;
+    const char* expected;  // a piece of the problem it must cause
+};
+
+class ContentFaults : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(ContentFaults, AreReported) {
+    Pack pack;
+    GetParam().spoil(pack);
+    const ContentReport r = report_of(pack);
+    EXPECT_THAT(r.problems, ::testing::Contains(HasSubstr(GetParam().expected)));
+    EXPECT_THAT(format_report(r), ::testing::Not(HasSubstr("problems: 0")));
+}
+
+const FaultCase fault_cases[] = {
+    {"BankNotInPack", [](Pack& p) { p.lessons["6e/histoire"]["Rome"]["file"] = "absent.json"; },
+     "which the pack does not hold"},
+    {"BankListMissing", [](Pack& p) { p.bank["H"].erase("Rome"); }, "no list « Rome »"},
+    {"BankListEmpty", [](Pack& p) { p.bank["H"]["Rome"] = json::array(); }, "is empty"},
+    {"BankLessonNotInCurriculum",
+     [](Pack& p) { p.lessons["6e/histoire"]["Carthage"] = {{"file", "histoire.json"}, {"export", "H"}, {"lesson", "Rome"}}; },
+     "« Carthage » is not a lesson of the curriculum"},
+    {"CodedTitleNotInCurriculum", [](Pack& p) { p.coded["6e/histoire"] = {"Sparte"}; },
+     "coded-registry.json: 6e/histoire « Sparte »"},
+    {"CodedLessonWithoutCatalogueEntry", [](Pack& p) { p.coded["6e/histoire"] = {"L'Égypte"}; },
+     "no catalogue entry serves it"},
+    {"LessonWithExercisesWithoutSheet", [](Pack& p) { p.fiches["6e/histoire"].erase("rome"); },
+     "has exercises but no sheet"},
+    {"SheetOfUnknownLesson", [](Pack& p) { p.fiches["6e/histoire"]["carthage"] = {{"markdown", ""}, {"figures", json::array()}}; },
+     "carthage belongs to no lesson"},
+    {"ChartThatDrawsNothing",
+     [](Pack& p) { p.fiches["6e/histoire"]["grece"]["figures"] = json::parse(R"([{"kind": "chart", "spec": {"kind": "pie", "data": [{"label": "a", "value": 0}]}}])"); },
+     "figure 1 does not render"},
+    {"PictureNotInPack",
+     [](Pack& p) { p.fiches["6e/histoire"]["grece"]["figures"] = json::parse(R"([{"kind": "image", "src": "images/absente.svg", "alt": "x"}])"); },
+     "images/absente.svg is not in the pack"},
+    {"FrescoNotInPack", [](Pack& p) { p.curriculum["levels"][0]["fresco"] = "fresques/autre.svg"; },
+     "picture fresques/autre.svg of level 6e"},
+    {"LevelWithoutTeacher", [](Pack& p) { p.curriculum["levels"][0].erase("teacher"); }, "lacks its teacher"},
+    {"UnknownStage", [](Pack& p) { p.curriculum["levels"][0]["stage"] = "maternelle"; }, "the hall never shows"},
+    {"TreeAndListDisagree",
+     [](Pack& p) { p.curriculum["curricula"]["6e/histoire"][0]["chapters"][1]["lessons"] = json::array(); },
+     "do not hold the same lessons"},
+    {"DuplicateLessonCode", [](Pack& p) { p.curriculum["lessons"]["6e/histoire"][2]["code"] = "rome"; },
+     "share the code rome"},
+    {"ContinentTooSmall", [](Pack& p) { p.geo["capitals"].erase(p.geo["capitals"].begin()); },
+     "Europe has 2 countries"},
+    {"MarkerOffTheMap", [](Pack& p) { p.geo["capitals"][0]["x"] = 400; }, "off the world map"},
+    {"RiverNotOnTheMap", [](Pack& p) { p.geo["rivers"][0]["key"] = "dordogne"; }, "not drawn on the map"},
+    {"TooFewMouths", [](Pack& p) { p.geo["rivers"][1]["mouth"] = "l'Atlantique"; }, "2 different mouths"},
+    {"RiverWithoutCity", [](Pack& p) { p.geo["rivers"][2]["cities"] = json::array(); }, "has no city"},
+    {"RecitationOfUnknownLevel", [](Pack& p) { p.recitations["texts"][0]["level"] = "7e"; }, "unknown level 7e"},
+    {"RecitationLackingAField", [](Pack& p) { p.recitations["texts"][0].erase("author"); }, "lacks one of"},
+    {"RecitationWithoutPassage", [](Pack& p) { p.recitations["texts"][0]["passages"] = json::array(); },
+     "has no passage"},
+    {"PrimarySubjectWithTooFewTestableLessons",
+     [](Pack& p) {
+         // The same lessons under a primary French subject: two testable lessons only.
+         p.curriculum["levels"][0]["stage"] = "primaire";
+         p.curriculum["levels"][0]["subjects"][0]["key"] = "francais";
+         p.curriculum["lessons"] = {{"6e/francais", p.curriculum["lessons"]["6e/histoire"]}};
+         p.curriculum["curricula"] = {{"6e/francais", p.curriculum["curricula"]["6e/histoire"]}};
+         p.lessons = {{"6e/francais", p.lessons["6e/histoire"]}};
+         p.fiches = {{"6e/francais", p.fiches["6e/histoire"]}};
+     },
+     "6e/francais: only 2 testable lessons"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Pack, ContentFaults, ::testing::ValuesIn(fault_cases),
+                         [](const auto& test_info) { return std::string(test_info.param.name); });
+
+TEST(ContentReport, BankThatNoLessonNamesIsNeverLoaded) {
+    const ContentReport r = report_of(Pack{}, {{"extra.json", R"({"S": {"k": []}})"}});
+    EXPECT_THAT(r.problems, ::testing::Contains(HasSubstr("extra.json: no lesson of lessons.json names this bank")));
+}
+
+#ifdef BRINDEL_CLI
+// The bundled pack passes the whole check, through the real command.
+TEST(ContentReport, BundledPackPassesTheCheck) {
+    const std::string command = std::string(BRINDEL_CLI) + " check --content " + BRINDEL_SOURCE_DIR +
+                                "/content/api/contenu 2>&1";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    ASSERT_TRUE(pipe);
+    std::string output;
+    std::array<char, 4096> buf{};
+    while (std::size_t n = std::fread(buf.data(), 1, buf.size(), pipe.get())) output.append(buf.data(), n);
+    const int status = pclose(pipe.release());
+    EXPECT_THAT(output, HasSubstr("problems: 0")) << output;
+    EXPECT_EQ(status, 0);
+}
+#endif
+
+}  // namespace
+}  // namespace brindel::cli
