@@ -81,6 +81,7 @@ private:
     od::parser parser_;
     od::document doc_;
     std::size_t depth_ = 0;
+    bool iterating_ = false;
 };
 
 std::string type_name(od::json_type t);
@@ -89,8 +90,10 @@ template <class F>
 std::string Reader::run(std::string_view text, F&& read_root) {
     buffer_ = simdjson::padded_string(text);
     depth_ = 0;
+    iterating_ = false;
     try {
         if (auto err = parser_.iterate(buffer_).get(doc_)) fail_code(err);
+        iterating_ = true;
         od::json_type t = take(doc_.type());
         if (t != od::json_type::object && t != od::json_type::array) {
             fail("expected an object or an array at the top level, found " + type_name(t), nullptr);
