@@ -289,6 +289,25 @@ struct Checker {
         }
     }
 
+    void catalogue() {
+        for (const CatalogueLesson& entry : in.catalogue) {
+            const auto* lessons = lessons_of(engine, entry.scope);
+            const bool present = lessons && std::any_of(lessons->begin(), lessons->end(),
+                                                        [&](const Lesson& l) { return l.title == entry.title; });
+            if (!present) {
+                problem(fmt::format("the {} entry {} « {} » has no lesson in the curriculum", entry.section,
+                                    entry.scope, entry.title));
+                continue;
+            }
+            const auto* coded = coded_titles(engine, entry.scope);
+            if (!coded || !holds(*coded, entry.title)) {
+                problem(fmt::format("the {} entry {} « {} » is not listed in coded-registry.json, so it never "
+                                    "reaches the catalogue",
+                                    entry.section, entry.scope, entry.title));
+            }
+        }
+    }
+
     void sheets() {
         for (const auto& [scope, docs] : engine.fiches) {
             const auto* lessons = lessons_of(engine, scope);
@@ -417,6 +436,7 @@ ContentReport content_report(const ReportInput& input) {
     checker.documents();
     checker.client_view();
     checker.lessons();
+    checker.catalogue();
     checker.sheets();
     checker.geography();
     checker.recitations();

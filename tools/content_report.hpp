@@ -42,6 +42,13 @@ struct ContentReport {
     std::vector<std::string> problems;
 };
 
+// One lesson the engine's built-in catalogue serves.
+struct CatalogueLesson {
+    std::string scope;
+    std::string title;
+    std::string section;
+};
+
 struct ReportInput {
     const std::vector<Document>* documents = nullptr;
     const Engine* engine = nullptr;
@@ -49,6 +56,8 @@ struct ReportInput {
     std::function<bool(std::string_view)> picture_exists;
     // The family a title reaches, named; empty when the engine cannot name it.
     std::function<std::string(std::string_view)> family_name;
+    // The catalogue's lessons, each expected at its scope and listed as coded.
+    std::vector<CatalogueLesson> catalogue;
 };
 
 ContentReport content_report(const ReportInput& input);

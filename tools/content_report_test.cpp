@@ -181,6 +181,23 @@ const FaultCase fault_cases[] = {
 INSTANTIATE_TEST_SUITE_P(Pack, ContentFaults, ::testing::ValuesIn(fault_cases),
                          [](const auto& test_info) { return std::string(test_info.param.name); });
 
+TEST(ContentReport, CatalogueLessonsMustBeInTheCurriculumAndListedAsCoded) {
+    Pack pack;
+    const auto docs = pack.documents();
+    const auto engine = std::get<std::shared_ptr<const Engine>>(build_engine(docs));
+    ReportInput input;
+    input.documents = &docs;
+    input.engine = engine.get();
+    input.picture_exists = [](std::string_view) { return true; };
+    input.catalogue = {{"6e/histoire", "Carthage", "generator"},  // no such lesson
+                       {"6e/histoire", "L'Égypte", "generator"},  // a lesson, but not coded
+                       {"6e/histoire", "Rome", "drill"}};         // a lesson, not coded either
+    const ContentReport r = content_report(input);
+    EXPECT_THAT(r.problems, ::testing::Contains(HasSubstr("generator entry 6e/histoire « Carthage » has no lesson")));
+    EXPECT_THAT(r.problems, ::testing::Contains(HasSubstr("« L'Égypte » is not listed in coded-registry.json")));
+    EXPECT_THAT(r.problems, ::testing::Contains(HasSubstr("« Rome » is not listed in coded-registry.json")));
+}
+
 TEST(ContentReport, BankThatNoLessonNamesIsNeverLoaded) {
     const ContentReport r = report_of(Pack{}, {{"extra.json", R"({"S": {"k": []}})"}});
     EXPECT_THAT(r.problems, ::testing::Contains(HasSubstr("extra.json: no lesson of lessons.json names this bank")));
