@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,25 @@ std::string fr_int(std::int64_t n) { return fr(as_double(n)); }
 // b / a × 100 in double precision, in that order: not always whole (7 / 25 × 100 is not 28).
 double percent_of(std::int64_t b, std::int64_t a) { return as_double(b) / as_double(a) * 100; }
 bool is_whole(double x) { return std::trunc(x) == x; }
+
+struct Ratio {
+    std::int64_t p;
+    std::int64_t q;  // positive
+    std::string text;
+};
+
+// The reduced answer p/q with its distractors, leaving out any distractor worth the answer:
+// an unreduced "2/4" next to the answer "1/2" would be a right choice marked wrong.
+Question fraction_question(Rng& rng, std::string prompt, std::int64_t p, std::int64_t q, std::initializer_list<Ratio> distractors) {
+    Strings kept;
+    for (const Ratio& d : distractors) {
+        if (d.p * q != p * d.q) kept.push_back(d.text);
+    }
+    return choice_question(rng, std::move(prompt), frac(p, q), kept);
+}
+
+Ratio reduced(std::int64_t p, std::int64_t q) { return {p, q, frac(p, q)}; }
+Ratio as_written(std::int64_t p, std::int64_t q) { return {p, q, fmt::format("{}/{}", p, q)}; }
 
 }  // namespace
 
@@ -100,8 +120,8 @@ Question add_fractions_5e(Rng& rng) {
     const std::int64_t b = pick(rng, {2, 3, 4, 5, 6});
     const std::int64_t c = int_in(rng, 1, 5);
     const std::int64_t d = pick(rng, {2, 3, 4, 6, 8});
-    return choice_question(rng, fmt::format("{}/{} + {}/{} = ?", a, b, c, d), frac(a * d + b * c, b * d),
-                           {fmt::format("{}/{}", a + c, b + d), frac(a * d - b * c, b * d)});
+    return fraction_question(rng, fmt::format("{}/{} + {}/{} = ?", a, b, c, d), a * d + b * c, b * d,
+                             {as_written(a + c, b + d), reduced(a * d - b * c, b * d)});
 }
 
 Question subtract_fractions(Rng& rng) {
@@ -110,8 +130,10 @@ Question subtract_fractions(Rng& rng) {
     const std::int64_t c = int_in(rng, 2, 6);
     const std::int64_t d = int_in(rng, 1, 3);
     const std::int64_t gap = a == b ? a : (b > a ? b - a : a - b);
-    return choice_question(rng, fmt::format("{}/{} − {}/{} = ?", c, a, d, b), frac(b * c - a * d, a * b),
-                           {fmt::format("{}/{}", c - d, gap), frac(b * c + a * d, a * b)});
+    // With equal denominators the numerators' difference over a is the right value itself, and
+    // is left out as such.
+    return fraction_question(rng, fmt::format("{}/{} − {}/{} = ?", c, a, d, b), b * c - a * d, a * b,
+                             {as_written(c - d, gap), reduced(b * c + a * d, a * b)});
 }
 
 Question multiply_fractions(Rng& rng) {
@@ -119,8 +141,8 @@ Question multiply_fractions(Rng& rng) {
     const std::int64_t b = pick(rng, {2, 3, 4, 5, 7});
     const std::int64_t c = int_in(rng, 1, 6);
     const std::int64_t d = pick(rng, {2, 3, 5, 6, 8});
-    return choice_question(rng, fmt::format("{}/{} × {}/{} = ?", a, b, c, d), frac(a * c, b * d),
-                           {frac(a * d, b * c), fmt::format("{}/{}", a * c, b + d)});
+    return fraction_question(rng, fmt::format("{}/{} × {}/{} = ?", a, b, c, d), a * c, b * d,
+                             {reduced(a * d, b * c), as_written(a * c, b + d)});
 }
 
 Question fraction_of_quantity_5e(Rng& rng) {

@@ -260,6 +260,8 @@ TEST(CollegeGenerators, WorkedExamples) {
         {"expand", expand_product, "Développe : 2(3x − 5)", "6x − 10", {"6x − 10", "6x − 5", "5x − 10"}},
         {"add fractions", add_fractions_5e, "1/2 + 1/4 = ?", "3/4", {"3/4", "2/6", "1/4"}},
         {"subtract fractions", subtract_fractions, "2/4 − 3/2 = ?", "-1/1", {"-1/1", "-1/2", "2/1"}},
+        {"subtract, same denominator", subtract_fractions, "3/4 − 1/4 = ?", "1/2", {"1/2", "1/1"}},
+        {"multiply, halves", multiply_fractions, "1/2 × 2/2 = ?", "1/2", {"1/2"}},
         {"multiply fractions", multiply_fractions, "2/3 × 3/8 = ?", "1/4", {"1/4", "16/9", "6/11"}},
         {"car", carbon_footprint,
          "Un trajet de 100 km en train émet environ 5 g de CO₂ par kilomètre. Combien de kilogrammes de CO₂ au total ?",
@@ -433,9 +435,9 @@ TEST(CollegeGenerators, MeansAreThoseOfTheListedMarks) {
     }
 }
 
-TEST(CollegeGenerators, PercentagesAndAnglesAreWholeNumbers) {
+TEST(CollegeGenerators, AnswersMeantToBeWholeAreWhole) {
     for (Generator gen : {college::percentage_5e, college::frequencies, college::pie_chart, college::percentage_change,
-                          college::percentage_6e, college::apply_percentage}) {
+                          college::percentage_6e, college::apply_percentage, college::scales_6e}) {
         Rng rng{23};
         for (int i = 0; i < 3000; ++i) {
             const Question q = gen(rng);
@@ -528,8 +530,93 @@ TEST(CollegeGenerators, FiguresThatDependOnTheDraw) {
     const auto line = find_prompt(college::graduated_line, "Quelle abscisse est marquée d'un « ? » ?");
     ASSERT_TRUE(line && line->figure);
     const auto& props = (*line->figure)["props"];
-    EXPECT_EQ(props["unknown"].get<double>(), std::stod(std::string(line->answer).replace(line->answer.find(','), 1, ".")));
+    EXPECT_EQ(std::llround(props["unknown"].get<double>() * 100), hundredths(line->answer));
     EXPECT_EQ((*line->figure)["caption"], "Droite graduée en dixièmes");
+}
+
+TEST(CollegeGenerators, FractionChoicesHoldOneRightValue) {
+    for (Generator gen : {college::add_fractions_5e, college::subtract_fractions, college::multiply_fractions}) {
+        Rng rng{37};
+        for (int i = 0; i < 5000; ++i) {
+            const Question q = gen(rng);
+            const auto answer = split(q.answer, "/");
+            for (const auto& c : *q.choices) {
+                if (c == q.answer) continue;
+                const auto other = split(c, "/");
+                ASSERT_NE(std::stoll(other[0]) * std::stoll(answer[1]), std::stoll(answer[0]) * std::stoll(other[1]))
+                    << q.prompt << " offers " << c << " next to " << q.answer;
+            }
+        }
+    }
+}
+
+TEST(CollegeGenerators, OrderingAsksForTheExtremeValue) {
+    Rng rng{41};
+    std::set<std::string> asked;
+    for (int i = 0; i < 2000; ++i) {
+        const Question q = college::order_decimals(rng);
+        const bool largest = q.prompt.rfind("Quel est le plus grand : ", 0) == 0;
+        asked.insert(largest ? "grand" : "petit");
+        const auto shown = split(between(q.prompt, " : ", " ?"), " · ");
+        ASSERT_EQ(shown.size(), 3u);
+        std::vector<std::pair<std::int64_t, std::string>> values;
+        for (const auto& v : shown) values.emplace_back(hundredths(v), v);
+        std::sort(values.begin(), values.end());
+        const std::string& min = values[0].second;
+        const std::string& mid = values[1].second;
+        const std::string& max = values[2].second;
+        std::vector<std::string> listed = largest ? std::vector<std::string>{max, min, mid}
+                                                  : std::vector<std::string>{min, max, mid};
+        // Equal values collapse into one choice.
+        listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+        if (listed.size() == 3 && listed[2] == listed[0]) listed.pop_back();
+        ASSERT_EQ(q.answer, listed[0]) << q.prompt;
+        ASSERT_TRUE(is_rotation_of(*q.choices, listed)) << q.prompt << " " << ::testing::PrintToString(*q.choices);
+    }
+    EXPECT_EQ(asked.size(), 2u);
+}
+
+TEST(CollegeGenerators, AffineCoefficientIsNeverZero) {
+    Rng rng{43};
+    for (int i = 0; i < 3000; ++i) {
+        const Question q = college::affine_function(rng);
+        ASSERT_EQ(q.prompt.rfind("f(x) = 0x", 0), std::string::npos) << q.prompt;
+    }
+}
+
+// Number of random draws one call makes: every draw moves the state by the same step.
+int draws_of(Generator gen, std::uint32_t seed) {
+    Rng rng{seed};
+    gen(rng);
+    Rng probe{seed};
+    for (int n = 0; n <= 64; ++n) {
+        if (probe.state == rng.state) return n;
+        next_unit(probe);
+    }
+    return -1;
+}
+
+TEST(CollegeGenerators, DrawsPerQuestion) {
+    using namespace college;
+    struct Case {
+        const char* name;
+        Generator generator;
+        int draws;
+    };
+    // Values, then one draw for the rotation of a multiple-choice question.
+    const std::vector<Case> cases{
+        {"duration", compute_duration, 4},       {"big number", big_number_digit, 3},
+        {"decimal digit", decimal_digit, 4},     {"round", round_decimal, 4},
+        {"add signed", add_signed, 5},           {"percentage change", percentage_change, 3},
+        {"lengths", convert_lengths, 3},         {"areas", convert_areas, 3},
+        {"preterite", irregular_preterite, 3},   {"present simple", present_simple, 2},
+        {"carbon", carbon_footprint, 2},         {"euclid", euclidean_division, 4},
+        {"range", range_of_values, 5},           {"cylinder", cylinder_volume, 3},
+        {"chain signed", chain_signed, 7},       {"priorities", operation_priority, 4},
+    };
+    for (const Case& c : cases) {
+        for (std::uint32_t seed : {1u, 2u, 3u, 1000u}) EXPECT_EQ(draws_of(c.generator, seed), c.draws) << c.name;
+    }
 }
 
 }  // namespace

@@ -181,5 +181,25 @@ TEST(ConjugationDrill, SameSeedSameSeries) {
               f.series("ce2/francais", "Le présent des verbes du premier groupe", 6));
 }
 
+TEST(ConjugationDrill, ThreeDrawsPerQuestionAndNoneWithoutAVerb) {
+    const Fixture f;
+    const auto source = conjugation_source(f.engine, "ce1/francais", "Le présent des verbes en -er");
+    ASSERT_TRUE(source.has_value());
+    Rng rng{9};
+    Rng expected{9};
+    for (int i = 0; i < 3; ++i) next_unit(expected);
+    ASSERT_TRUE((*source)(rng).has_value());
+    EXPECT_EQ(rng.state, expected.state);
+
+    const auto missing = conjugation_source(f.engine, "ce2/francais", "Le présent d'être et avoir");
+    ASSERT_TRUE(missing.has_value());
+    Rng untouched{9};
+    EXPECT_FALSE((*missing)(untouched).has_value());
+    EXPECT_EQ(untouched.state, 9u);
+
+    EXPECT_FALSE(conjugation_source(f.engine, "ce2/francais", "Une leçon sans source").has_value());
+    EXPECT_FALSE(conjugation_source(f.engine, "ce1/francais", "le présent des verbes en -er").has_value());
+}
+
 }  // namespace
 }  // namespace brindel
