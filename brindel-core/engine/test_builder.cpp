@@ -1,4 +1,4 @@
-#include "engine/knowledge_test.hpp"
+#include "engine/test_builder.hpp"
 
 #include <algorithm>
 #include <cmath>
