@@ -33,7 +33,17 @@ std::vector<Lesson> testable_lessons(const Engine& engine, std::string_view scop
     const std::vector<Lesson>* lessons = lessons_of(engine, scope);
     if (lessons == nullptr) return kept;
     for (const Lesson& lesson : *lessons) {
-        if (lesson_questions(engine, scope, lesson.title, 1)) kept.push_back(lesson);
+        bool testable = false;
+        switch (source_kind(engine, scope, lesson.title)) {
+            // A bank always gives a list, and a lesson without a source never does: no need to draw.
+            case SourceKind::bank: testable = true; break;
+            case SourceKind::none:
+            case SourceKind::coded_orphan: testable = false; break;
+            // Other sources may answer "no question" on some draw: only the series itself tells.
+            case SourceKind::coded:
+            case SourceKind::families: testable = lesson_questions(engine, scope, lesson.title, 1).has_value(); break;
+        }
+        if (testable) kept.push_back(lesson);
     }
     return kept;
 }
