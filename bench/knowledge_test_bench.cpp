@@ -5,6 +5,8 @@
 #include <array>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "engine/test_builder.hpp"
 
 namespace {
@@ -26,7 +28,7 @@ Engine subject_of_sixty() {
         "La symétrie axiale",          "La multiplication posée à deux chiffres",
         "Lire l'heure et calculer une durée"};
     int n = 0;
-    auto code = [&] { return "L" + std::to_string(++n); };
+    auto code = [&] { return fmt::format("L{}", ++n); };
     for (const char* title : drill_titles) {
         lessons.push_back({code(), title});
         coded.push_back(title);

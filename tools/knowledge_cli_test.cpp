@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <string>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -42,14 +43,14 @@ CliRun run_cli(const std::string& args, const fs::path& dir) {
 class KnowledgeCli : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("brindel-test-cli-" + std::to_string(::getpid()));
+        dir_ = fs::temp_directory_path() / fmt::format("brindel-test-cli-{}", ::getpid());
         content_ = dir_ / "content";
         fs::create_directories(content_);
         nlohmann::json lessons = nlohmann::json::array();
         nlohmann::json index = nlohmann::json::object();
         nlohmann::json bank = nlohmann::json::object();
         for (int i = 1; i <= 5; ++i) {
-            const std::string code = "L" + std::to_string(i);
+            const std::string code = fmt::format("L{}", i);
             const std::string title = "Leçon " + code;
             lessons.push_back({{"code", code}, {"title", title}});
             index[title] = {{"file", "banque.json"}, {"export", "S"}, {"lesson", code}};

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -136,7 +137,7 @@ TEST(FractionOnLine, MarksTheFractionOnAUnitLine) {
         EXPECT_DOUBLE_EQ(p["unknown"].get<double>(), static_cast<double>(k) / n);
         EXPECT_TRUE(p["unknown"].is_number_float());
         EXPECT_EQ(p["highlights"], nlohmann::json::array({0, 1}));
-        EXPECT_EQ(q.figure->at("caption"), "Entre 0 et 1, la droite est partagée en " + std::to_string(n));
+        EXPECT_EQ(q.figure->at("caption"), fmt::format("Entre 0 et 1, la droite est partagée en {}", n));
         EXPECT_EQ(q.prompt, "Quelle fraction est marquée d'un « ? » ?");
         const std::string over_next = std::to_string(k) + "/" + std::to_string(n + 1);
         EXPECT_NE(std::find(q.choices->begin(), q.choices->end(), over_next), q.choices->end());

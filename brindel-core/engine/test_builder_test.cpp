@@ -46,7 +46,8 @@ struct Subject {
 Subject subject_of(const std::string& layout) {
     Subject s;
     for (std::size_t i = 0; i < layout.size(); ++i) {
-        const std::string code = std::string(1, layout[i]) + std::to_string(i);
+        std::string code = std::to_string(i);
+        code.insert(code.begin(), layout[i]);
         switch (layout[i]) {
             case 'B': s.bank_lesson(code); break;
             case 'N': s.sourceless_lesson(code); break;
@@ -73,6 +74,18 @@ TEST(TestableLessons, KeepsLessonsWithASourceInCurriculumOrder) {
     const Subject s = subject_of("BNEDBN");
     EXPECT_THAT(codes(testable_lessons(s.engine, scope)), ElementsAre("B0", "E2", "D3", "B4"));
     EXPECT_TRUE(testable_lessons(s.engine, "cm2/maths").empty());
+}
+
+TEST(TestableLessons, ACodedLessonWhoseSourceFailsIsDropped) {
+    Engine e;
+    const std::string geo_scope = "5e/geographie";
+    e.programme.lessons[geo_scope] = {{"AF", "Les capitales d'Afrique"}, {"AS", "Les capitales d'Asie"}};
+    e.coded[geo_scope] = {"Les capitales d'Afrique", "Les capitales d'Asie"};
+    for (const char* country : {"Maroc", "Sénégal", "Égypte"}) {
+        e.geo.capitals.push_back({country, std::string("du ") + country, "capitale", "Afrique", 0, 0});
+    }
+    // No Asian country: that lesson's source answers no question.
+    EXPECT_THAT(codes(testable_lessons(e, geo_scope)), ElementsAre("AF"));
 }
 
 TEST(TestableLessons, AmongGivenCodesKeepsCurriculumOrder) {
