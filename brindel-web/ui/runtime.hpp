@@ -97,6 +97,7 @@ public:
     void end_render();
     struct Effect;
     void queue_effect(Effect* e);
+    Effect* add_effect();
 
     Mounted* node;
     bool dirty = false;
@@ -140,13 +141,23 @@ Signal<T> use_signal(T initial) {
 template <class F>
 auto use_memo(F fn) -> Memo<std::decay_t<decltype(fn())>> {
     using T = std::decay_t<decltype(fn())>;
-    return current_scope().slot<Memo<T>>([&] { return Memo<T>(std::function<T()>(std::move(fn))); });
+    bool fresh = false;
+    Scope& s = current_scope();
+    auto& m = s.slot<Memo<T>>([&] {
+        fresh = true;
+        return Memo<T>(std::function<T()>(fn));
+    });
+    // Values captured from this render's properties stay valid: the function is refreshed.
+    if (!fresh) m.refresh(std::function<T()>(std::move(fn)));
+    return m;
 }
 
 namespace detail {
 void register_effect(std::function<std::function<void()>()> body);
 }
 
+// A value derived from signals (and this render's properties), computed when read and cached
+// until a signal it read changes or the component renders again.
 // Runs after the render that is being built has been applied, and again (after the next
 // render) whenever a signal it read has changed. If fn returns a function, that function runs
 // before the next run and when the component is unmounted.

@@ -58,7 +58,6 @@ public:
 
 private:
     Observer* saved_;
-    std::uint64_t saved_epoch_;
 };
 
 // Calls f without subscribing the current reader.
@@ -141,6 +140,12 @@ public:
     }
     const T& operator()() const { return get(); }
     bool operator==(const Memo& o) const { return s_ == o.s_; }
+
+    // Replaces the function; the next read recomputes. Readers are not notified.
+    void refresh(std::function<T()> fn) const {
+        s_->fn = std::move(fn);
+        s_->stale = true;
+    }
 
 private:
     std::shared_ptr<State> s_;

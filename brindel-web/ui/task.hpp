@@ -14,6 +14,7 @@
 #include <coroutine>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -37,6 +38,7 @@ struct ResumeContext {
     Scope* scope = nullptr;
 };
 ResumeContext current_resume_context();  // throws std::logic_error outside a runtime
+// Resumes h now with the runtime and component of cx made current.
 void resume_in(const ResumeContext& cx, std::coroutine_handle<> h);
 }  // namespace detail
 
@@ -162,20 +164,22 @@ inline Task<void> TaskPromise<void>::get_return_object() {
 
 namespace detail {
 template <class T>
-struct FutureState {
+struct FutureState : std::enable_shared_from_this<FutureState<T>> {
     using Value = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
     std::variant<std::monostate, Value, std::exception_ptr> outcome;  // index 0: not yet
     bool completed = false;
-    std::coroutine_handle<> waiter;
+    std::coroutine_handle<> waiter;  // cleared when resumed or when the waiter is destroyed
     ResumeContext where;
     std::function<void()> on_cancel;  // called when the waiting coroutine is destroyed
 
     void complete() {
         completed = true;
-        if (waiter) {
-            auto h = std::exchange(waiter, {});
-            resume_in(where, h);
-        }
+        if (!waiter) return;
+        // Resumed from the loop, and only if the waiter still exists by then.
+        where.loop->post([self = this->shared_from_this()] {
+            if (!self->waiter) return;
+            resume_in(self->where, std::exchange(self->waiter, {}));
+        });
     }
 };
 }  // namespace detail
