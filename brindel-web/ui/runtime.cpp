@@ -493,21 +493,6 @@ struct Differ {
 // ---- edits ----------------------------------------------------------------------------------
 
 namespace {
-const char* op_name(Edit::Op op) {
-    switch (op) {
-    case Edit::Op::CreateElement: return "el";
-    case Edit::Op::CreateText: return "text";
-    case Edit::Op::SetAttr: return "attr";
-    case Edit::Op::RemoveAttr: return "unattr";
-    case Edit::Op::SetText: return "settext";
-    case Edit::Op::SetHtml: return "html";
-    case Edit::Op::Insert: return "insert";
-    case Edit::Op::Remove: return "remove";
-    case Edit::Op::Listen: return "listen";
-    case Edit::Op::Unlisten: return "unlisten";
-    }
-    return "?";
-}
 std::string quoted(const std::string& s) { return nlohmann::json(s).dump(); }
 }  // namespace
 
