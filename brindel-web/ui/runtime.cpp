@@ -731,7 +731,11 @@ bool Runtime::dispatch(NodeId id, const Event& ev) {
     Mounted* target = it->second;
     // The page's field now holds the typed value: record it, so that rendering a different
     // value later (clearing the field, say) is seen as a change.
-    if ((ev.type == "input" || ev.type == "change") && target->kind == Mounted::Kind::Element) {
+    // Only a field bound to a handler is controlled by its rendered value; an unbound one keeps
+    // whatever the user typed.
+    if ((ev.type == "input" || ev.type == "change") && target->kind == Mounted::Kind::Element &&
+        std::any_of(target->listeners.begin(), target->listeners.end(),
+                    [&](const Listener& l) { return l.event == ev.type; })) {
         for (auto& a : target->attrs) {
             if (a.name == "value") a.value = ev.value;
         }
