@@ -91,8 +91,11 @@ TEST(CliDrawings, ChartOrNothing) {
 }
 
 TEST(CliCheck, SummarisesAGoodPackAndReportsABadOne) {
+    // The test pack holds only what the engine reads, so the content report finds problems in it
+    // (no client view, no sheets): it still prints the whole summary, and exits with 1.
     CliRun good = cli({"check", "--content", content});
-    EXPECT_EQ(good.code, 0) << good.err;
+    EXPECT_EQ(good.code, 1) << good.err;
+    EXPECT_NE(good.out.find("problems: "), std::string::npos) << good.out;
     EXPECT_NE(good.out.find("levels: 2"), std::string::npos) << good.out;
     EXPECT_NE(good.out.find("lessons: 4"), std::string::npos);
     EXPECT_NE(good.out.find("bank: 1"), std::string::npos);

@@ -4,6 +4,7 @@
 #include "cli.hpp"
 #include "commands.hpp"
 #include "content_report.hpp"
+#include "engine/registry.hpp"
 
 namespace brindel::cli {
 
@@ -22,6 +23,9 @@ int cmd_check(std::span<const std::string_view> raw) {
     ReportInput input;
     input.documents = &documents;
     input.engine = engine.get();
+    for (const CatalogueEntry& e : catalogue_entries()) {
+        input.catalogue.push_back({std::string(e.scope), std::string(e.title), std::string(e.section)});
+    }
     // Picture addresses are relative to the documents' folder and must stay inside it.
     input.picture_exists = [root = fs::path(dir)](std::string_view src) {
         const fs::path rel = fs::path(std::string(src)).lexically_normal();

@@ -142,7 +142,8 @@ struct Checker {
         if (levels) {
             for (const json& level : *levels) {
                 if (!level.is_object()) {
-                    problem("curriculum.json: a level is not an object");
+                    problem("curriculum.json: a level is not written as an object, which the client's view cannot "
+                            "read");
                     continue;
                 }
                 const std::string key = text_field(level, "key", "a level");

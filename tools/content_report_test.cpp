@@ -1,5 +1,8 @@
 #include "content_report.hpp"
 
+#include "engine/registry.hpp"
+#include "figures/render.hpp"
+
 #include <array>
 #include <cstdio>
 #include <functional>
@@ -206,6 +209,11 @@ TEST(ContentReport, BankThatNoLessonNamesIsNeverLoaded) {
 #ifdef BRINDEL_CLI
 // The bundled pack passes the whole check, through the real command.
 TEST(ContentReport, BundledPackPassesTheCheck) {
+    // The pack can only be judged by a complete engine: its families lessons and its figures need
+    // the families catalogue and the figure kinds.
+    if (!family_source("Table de 2") || !render_figure("Polygon", nlohmann::json::object())) {
+        GTEST_SKIP() << "the engine lacks the primary families or the figure kinds";
+    }
     const std::string command = std::string(BRINDEL_CLI) + " check --content " + BRINDEL_SOURCE_DIR +
                                 "/content/api/contenu 2>&1";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);

@@ -108,4 +108,8 @@ std::optional<QuestionSource> conjugation_source(const Engine& engine, std::stri
     return std::nullopt;
 }
 
+void append_conjugation_entries(std::vector<CatalogueEntry>& out) {
+    for (const auto& entry : conjugation_table) out.push_back({entry.scope, entry.title, "conjugation"});
+}
+
 }  // namespace brindel

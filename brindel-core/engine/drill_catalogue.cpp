@@ -52,4 +52,8 @@ std::optional<QuestionSource> drill_source(const Engine& engine, std::string_vie
     return std::nullopt;
 }
 
+void append_drill_entries(std::vector<CatalogueEntry>& out) {
+    for (const auto& entry : drills) out.push_back({entry.scope, entry.title, "drill"});
+}
+
 }  // namespace brindel

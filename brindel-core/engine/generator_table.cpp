@@ -126,4 +126,8 @@ std::optional<QuestionSource> generator_source(const Engine&, std::string_view s
     return std::nullopt;
 }
 
+void append_generator_entries(std::vector<CatalogueEntry>& out) {
+    for (const auto& entry : generator_table) out.push_back({entry.scope, entry.title, "generator"});
+}
+
 }  // namespace brindel

@@ -88,4 +88,13 @@ std::optional<std::vector<Question>> lesson_questions(const Engine& engine, std:
     return std::nullopt;
 }
 
+std::vector<CatalogueEntry> catalogue_entries() {
+    std::vector<CatalogueEntry> out;
+    append_conjugation_entries(out);
+    append_generator_entries(out);
+    append_drill_entries(out);
+    append_special_entries(out);
+    return out;
+}
+
 }  // namespace brindel

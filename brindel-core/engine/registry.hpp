@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -49,5 +50,19 @@ std::string_view source_kind_name(SourceKind kind);
 
 // The primary families catalogue: the first rule whose test accepts the title.
 std::optional<QuestionSource> family_source(std::string_view title);
+
+// One (scope, title) pair of the coded-lessons catalogue and the section that lists it.
+struct CatalogueEntry {
+    std::string_view scope;
+    std::string_view title;
+    std::string_view section;
+};
+// Every entry of the four sections, in search order: the lessons a content pack must hold.
+std::vector<CatalogueEntry> catalogue_entries();
+// Each section adds its own entries; catalogue_entries calls them in search order.
+void append_conjugation_entries(std::vector<CatalogueEntry>& out);
+void append_generator_entries(std::vector<CatalogueEntry>& out);
+void append_drill_entries(std::vector<CatalogueEntry>& out);
+void append_special_entries(std::vector<CatalogueEntry>& out);
 
 }  // namespace brindel

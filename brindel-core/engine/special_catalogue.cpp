@@ -64,4 +64,8 @@ std::optional<QuestionSource> special_source(const Engine& engine, std::string_v
     return std::nullopt;
 }
 
+void append_special_entries(std::vector<CatalogueEntry>& out) {
+    for (const auto& entry : specials) out.push_back({entry.scope, entry.title, "special"});
+}
+
 }  // namespace brindel
