@@ -511,7 +511,11 @@ TEST(NumberFigures, ClockHands) {
 
 TEST(NumberFigures, UnitLadderSteps) {
     std::vector<std::string> units;
-    for (int i = 0; i < 25; ++i) units.push_back("u" + std::to_string(i));
+    for (int i = 0; i < 25; ++i) {
+        std::string name = "u";
+        name += std::to_string(i);
+        units.push_back(std::move(name));
+    }
     json props{{"units", units}, {"from", "u24"}, {"to", "u0"}};
     // Far beyond the range of a 64-bit integer, the power of ten is still written in full.
     EXPECT_NE(draw("UnitLadder", props).find(">on monte de 24 marches : ÷1" + std::string(24, '0') + "</text>"),
