@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "figures/drawing.hpp"
 #include "figures/figure_limits.hpp"
 #include "figures/render.hpp"
 #include "figures/svg.hpp"
@@ -17,9 +18,8 @@ namespace brindel {
 
 namespace {
 
+using namespace drawing;
 using std::numbers::pi;
-
-std::string num(double x) { return format_number(x); }
 
 constexpr std::string_view face = "rgba(29,58,87,0.10)";
 constexpr std::string_view hidden_opacity = "0.6";
@@ -260,9 +260,7 @@ std::string draw_squared_grid(const Props& p) {
         const double y = cell_centre_y(unknown->number("row", 1));
         w.group();
         w.empty("circle", {{"cx", x}, {"cy", y}, {"fill", ink::gold}, {"r", "12"}});
-        w.text("text", {{"dominant-baseline", "central"}, {"fill", ink::navy}, {"font-size", "16"},
-                        {"font-weight", "700"}, {"text-anchor", "middle"}, {"x", x}, {"y", y}},
-               "?");
+        question_mark(w, x, y, "16");
         w.end_group();
     }
     return std::move(w).finish();
