@@ -189,7 +189,8 @@ std::string draw_unit_ladder(const Props& p) {
     if (f && t && *f != *t) {
         const std::size_t d = *f > *t ? *f - *t : *t - *f;
         // The power of ten is written digit by digit: a long ladder must not overflow it.
-        const std::string power = "1" + std::string(d, '0');
+        std::string power(d + 1, '0');
+        power[0] = '1';
         const std::string steps = std::to_string(d) + " marche" + (d >= 2 ? "s" : "");
         const std::string message =
             *f > *t ? "on monte de " + steps + " : ÷" + power : "on descend de " + steps + " : ×" + power;
