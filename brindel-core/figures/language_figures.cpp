@@ -291,14 +291,14 @@ std::string draw_conjugation_card(const Props& props) {
     }
     for (std::size_t i = 0; i < forms.size(); ++i) {
         const std::string_view form = forms[i];
-        std::size_t cut = 0;
+        // The verb part ends the form; the pronoun is what comes before it.
+        const std::size_t pronoun_end = byte_offset(form, char_count(form) - char_count(verb_part(form)));
+        std::size_t cut = pronoun_end;
         if (!stem.empty()) {
-            const std::size_t at = form.find(stem);
+            // Searched from the verb on, so that a pronoun that happens to hold the stem ("tu" in
+            // "tu tues") is not taken for it.
+            const std::size_t at = form.find(stem, pronoun_end);
             cut = at == std::string_view::npos ? form.size() : at + stem.size();
-        } else {
-            // No shared stem: everything after the pronoun stands out.
-            const std::size_t pronoun_chars = char_count(form) - char_count(verb_part(form));
-            cut = byte_offset(form, pronoun_chars);
         }
         std::string content;
         append_escaped(content, form.substr(0, cut));
