@@ -1,4 +1,4 @@
-// brindel-cli: questions, figures, charts and content checks from the command line.
+// brindel-cli: questions, figures, charts, sheet Markdown and content checks from the command line.
 
 #include <array>
 #include <exception>
@@ -23,6 +23,7 @@ constexpr std::array commands{
     Command{"figure", &brindel::cli::cmd_figure, "figure PRIMITIVE 'PROPS_JSON'"},
     Command{"chart", &brindel::cli::cmd_chart, "chart 'SPEC_JSON'"},
     Command{"check", &brindel::cli::cmd_check, "check --content DIR"},
+    Command{"markdown", &brindel::cli::cmd_markdown, "markdown < SHEET.md"},
 };
 
 void print_usage(std::ostream& out) {
