@@ -23,6 +23,12 @@ std::string draw(std::string_view primitive, const json& props) {
     return svg.value_or("");
 }
 
+// Names each parameterised case after its own name field.
+template <class Param>
+std::string case_name(const ::testing::TestParamInfo<Param>& param_info) {
+    return param_info.param.name;
+}
+
 int occurrences(std::string_view text, std::string_view piece) {
     int n = 0;
     for (std::size_t at = text.find(piece); at != std::string_view::npos; at = text.find(piece, at + 1)) ++n;
@@ -117,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Figures, LanguageDrawing, ::testing::Values(
         "<tspan fill=\"#C89B3C\" font-weight=\"700\">ez</tspan></text></g><g>"
         "<text fill=\"currentColor\" font-size=\"16\" x=\"56\" y=\"206\">ils aim"
         "<tspan fill=\"#C89B3C\" font-weight=\"700\">ent</tspan></text></g></svg>"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    case_name<Drawing>);
 
 TEST(PictureCards, ThreeCardsShareTheWidthAndWrapNotesAtTwentyTwo) {
     const std::string svg = draw("PictureCards", json::parse(R"({"cards": [
@@ -165,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Words, SoundWord, ::testing::Values(
     Spelling{"Missing", "vélo", "eau", "vélo<tspan fill=\"#C89B3C\">eau</tspan>"},
     Spelling{"CaseMatters", "Eau", "eau", "Eau<tspan fill=\"#C89B3C\">eau</tspan>"},
     Spelling{"Escaped", "l'<eau>", "<eau>", "l&#x27;<tspan fill=\"#C89B3C\">&lt;eau&gt;</tspan>"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    case_name<Spelling>);
 
 TEST(SoundCard, WithoutWordsIsShorter) {
     const std::string svg = draw("SoundCard", json::parse(R"({"sound": "an", "spellings": ["an", "en"]})"));
@@ -231,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(Verbs, ConjugationEndings, ::testing::Values(
     Conjugation{"FormWithoutPronoun", {"chante", "chantons"}, {"chant", "e", "chant", "ons"}},
     Conjugation{"CommonPrefixInWholeCharacters", {"je crée", "je crèe"}, {"je cr", "ée", "je cr", "èe"}},
     Conjugation{"PronounHoldingTheStem", {"je tue", "tu tues", "nous tuons"}, {"je tu", "e", "tu tu", "es", "nous tu", "ons"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    case_name<Conjugation>);
 
 TEST(ConjugationCard, StripesOnEveryOtherRowAndHeightFromTheForms) {
     const std::string svg = draw("ConjugationCard", json::parse(R"({"infinitive": "finir",

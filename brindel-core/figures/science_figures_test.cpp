@@ -23,6 +23,12 @@ std::string draw(std::string_view primitive, const json& props) {
     return svg.value_or("");
 }
 
+// Names each parameterised case after its own name field.
+template <class Param>
+std::string case_name(const ::testing::TestParamInfo<Param>& param_info) {
+    return param_info.param.name;
+}
+
 int occurrences(std::string_view text, std::string_view piece) {
     int n = 0;
     for (std::size_t at = text.find(piece); at != std::string_view::npos; at = text.find(piece, at + 1)) ++n;
@@ -142,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Figures, ScienceDrawing, ::testing::Values(
         "<path d=\"M 317.5 80\n                L 317.5 96\n                L 102.5 96\n                L 102.5 86\" fill=\"none\" stroke=\"currentColor\" stroke-width=\"2\"></path>"
         "<path d=\"M 102.5 80 l -5 8 l 10 0 z\" fill=\"currentColor\"></path>"
         "<text fill=\"currentColor\" font-size=\"11\" opacity=\"0.7\" text-anchor=\"middle\" x=\"210\" y=\"110\">et tout recommence</text></g></svg>"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    case_name<Drawing>);
 
 TEST(SolarSystem, NamesAndEnlargesOnlyTheHighlightedPlanets) {
     const std::string svg = draw("SolarSystem", json::parse(R"({"highlight": ["Mars", "Neptune", "Pluton", "terre"], "width": 200})"));
@@ -283,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FlowChainLayout, ::testing::Values(
     Chain{"NoSteps", R"({})", {"aria-label=\"\"", "viewBox=\"0 0 420 69\" width=\"420\"></svg>"}},
     Chain{"TextIsEscaped", R"({"steps": [{"label": "<b>\"R&D\"</b> l'an", "emoji": "<&>"}]})",
           {"aria-label=\"&lt;b&gt;&quot;R&amp;D&quot;&lt;/b&gt; l&#x27;an\"", ">&lt;&amp;&gt;</text>"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    case_name<Chain>);
 
 TEST(ScienceFigures, HostileTextStaysWellFormed) {
     const json text = "<script>\"a\" & 'b'</script>";

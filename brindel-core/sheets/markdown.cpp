@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm-extension_api.h>
@@ -371,8 +372,15 @@ std::string markdown_to_html(std::string_view markdown) {
     for (cmark_syntax_extension* e : {ext.table, ext.strikethrough, ext.tasklist}) {
         if (e) cmark_parser_attach_syntax_extension(parser.get(), e);
     }
-    cmark_parser_feed(parser.get(), markdown.data(), markdown.size());
-    std::unique_ptr<cmark_node, NodeFree> document(cmark_parser_finish(parser.get()));
+    std::unique_ptr<cmark_node, NodeFree> document;
+    {
+        // While it parses inlines the library adds the extensions' characters to a process-wide
+        // table and removes them afterwards, so two parses must not overlap.
+        static std::mutex parsing;
+        const std::lock_guard lock(parsing);
+        cmark_parser_feed(parser.get(), markdown.data(), markdown.size());
+        document.reset(cmark_parser_finish(parser.get()));
+    }
 
     std::string html;
     html.reserve(markdown.size() + markdown.size() / 4 + 16);

@@ -2,6 +2,8 @@
 
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -178,6 +180,23 @@ TEST(Markdown, DeepNestingDoesNotExhaustTheStack) {
     expected += "<p>fond</p>\n";
     for (std::size_t i = 0; i < depth; ++i) expected += "</blockquote>\n";
     EXPECT_EQ(html, expected);
+}
+
+TEST(Markdown, ParallelCallsGiveTheSameHtml) {
+    std::string sheet;
+    for (int i = 0; i < 200; ++i) sheet += "~~barré~~ et ~simple~, `code` et *emphase*\n\n| a |\n|:-:|\n| ~~1~~ |\n\n";
+    const std::string expected = markdown_to_html(sheet);
+    std::vector<std::string> mismatches(4);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < mismatches.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 40; ++i) {
+                if (std::string html = markdown_to_html(sheet); html != expected) mismatches[t] = html;
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    for (const std::string& m : mismatches) EXPECT_EQ(m, "");
 }
 
 TEST(Markdown, SameTextSameHtml) {
