@@ -26,7 +26,7 @@ std::vector<Document> generated_content() {
     std::string coded = "{";
     std::string fiches = "{";
     std::string bank = R"({"BANKS": {)";
-    const int levels = 12, subjects = 10, per_subject = 40;
+    const int levels = 12, subjects = 10, per_subject = 80;
     for (int l = 0; l < levels; ++l) {
         curriculum += fmt::format(R"({}{{"key": "n{}", "label": "Niveau {}", "subjects": [)", l ? "," : "", l, l);
         for (int s = 0; s < subjects; ++s) {
@@ -117,9 +117,10 @@ void visit(simdjson::ondemand::value v, std::size_t& sink) {
     }
 }
 
+// Each pass starts from a fresh parser, as one engine build does.
 void BM_RawOnDemandTraversal(benchmark::State& state) {
-    simdjson::ondemand::parser parser;
     for (auto _ : state) {
+        simdjson::ondemand::parser parser;
         std::size_t sink = 0;
         for (const auto& d : content()) {
             simdjson::padded_string padded(d.text);
