@@ -21,8 +21,11 @@ void Reader::fail(std::string message, const char* where) { throw ReadError{std:
 void Reader::fail_at(od::value& v, std::string message) { fail(std::move(message), position(v)); }
 
 void Reader::fail_code(simdjson::error_code err) {
-    auto loc = doc_.current_location();
-    const char* where = loc.error() ? nullptr : loc.value_unsafe();
+    const char* where = nullptr;
+    if (iterating_) {
+        auto loc = doc_.current_location();
+        if (!loc.error()) where = loc.value_unsafe();
+    }
     switch (err) {
         case simdjson::EMPTY: fail("the document is empty", nullptr);
         case simdjson::TAPE_ERROR:
