@@ -593,7 +593,7 @@ TEST(FamilyDraws, ColumnOperandsMatchTheWantedCarry) {
 
 TEST(FamilyDraws, CarryDetection) {
     const std::vector<std::tuple<std::int64_t, std::int64_t, bool>> cases = {
-        {58, 27, true}, {32, 45, false}, {15, 15, true}, {105, 205, false}, {150, 160, true}, {999, 1, true}, {0, 99, false},
+        {58, 27, true}, {32, 45, false}, {15, 15, true}, {104, 205, false}, {105, 205, true}, {150, 160, true}, {999, 1, true}, {0, 99, false},
     };
     for (const auto& [a, b, carry] : cases) EXPECT_EQ(families::has_carry(a, b), carry) << a << " + " << b;
 }
@@ -697,6 +697,23 @@ TEST(FamilyDraws, GeometryBehaviour) {
         }
     });
     EXPECT_NEAR(ruler, count * 7 / 10, count / 25);
+}
+
+}  // namespace
+}  // namespace brindel
+
+namespace brindel {
+namespace {
+
+// A lesson without a bank or a coded entry is served by its title alone, whatever its scope.
+TEST(FamilyLessons, LessonsWithoutContentAreServedByTitle) {
+    const Engine engine{};
+    auto source = family_source("Les tables de multiplication de 2, 5 et 10");
+    ASSERT_TRUE(source);
+    const auto expected = session_loop(*source, 77);
+    EXPECT_EQ(lesson_questions(engine, "cm1/maths", "Les tables de multiplication de 2, 5 et 10", 77), expected);
+    EXPECT_EQ(lesson_questions(engine, "ce2/maths", "Les tables de multiplication de 2, 5 et 10", 77), expected);
+    EXPECT_EQ(lesson_questions(engine, "cm1/maths", "Lire l'heure", 77), std::nullopt);
 }
 
 }  // namespace
