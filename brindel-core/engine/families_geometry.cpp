@@ -390,11 +390,15 @@ Question shape_pattern(Rng& rng) {
 
 Question ruler_reading(Rng& rng) {
     const std::int64_t a = int_in(rng, 2, 10);
-    json props = {{"bar", {{"from", 0}, {"to", a}}},
-                  {"from", 0},
-                  {"highlights", json::array({0, 2, 4, 6, 8, 10, 12})},
-                  {"step", 1},
-                  {"to", 12}};
+    json bar = json::object();
+    bar["from"] = 0;
+    bar["to"] = a;
+    json props = json::object();
+    props["bar"] = std::move(bar);
+    props["from"] = 0;
+    props["highlights"] = json::array({0, 2, 4, 6, 8, 10, 12});
+    props["step"] = 1;
+    props["to"] = 12;
     return typed("Combien mesure cet objet ? (en cm)", a,
                  svg_figure("NumberLine", std::move(props), std::string("Règle graduée en centimètres")));
 }

@@ -108,12 +108,18 @@ json jump_line(std::int64_t a, std::int64_t b) {
     const std::int64_t d = b >= a ? b - a : a - b;
     const std::int64_t m = std::max<std::int64_t>(1, d / 3 + (d % 3 == 2 ? 1 : 0));
     const std::string label = fmt::format("{} {}", b >= a ? "+" : "−", d);
-    json props = {{"from", std::max<std::int64_t>(0, std::min(a, b) - m)},
-                  {"highlights", json::array({a})},
-                  {"jump", {{"from", a}, {"label", label}, {"to", b}}},
-                  {"step", 1},
-                  {"to", std::max(a, b) + m},
-                  {"unknown", b}};
+    // Filled key by key: building nested objects from initializer lists copies every value.
+    json jump = json::object();
+    jump["from"] = a;
+    jump["label"] = label;
+    jump["to"] = b;
+    json props = json::object();
+    props["from"] = std::max<std::int64_t>(0, std::min(a, b) - m);
+    props["highlights"] = json::array({a});
+    props["jump"] = std::move(jump);
+    props["step"] = 1;
+    props["to"] = std::max(a, b) + m;
+    props["unknown"] = b;
     return svg_figure("NumberLine", std::move(props));
 }
 
@@ -354,11 +360,12 @@ Question next_or_previous(Rng& rng) {
 Question draw(Rng& rng, const LineMidpoint& f) {
     const std::int64_t c = f.step * int_in(rng, 0, f.limit / f.step - 1);
     const std::int64_t answer = c + f.step / 2;
-    json props = {{"from", c},
-                  {"highlights", json::array({c, c + f.step})},
-                  {"step", f.step / 10},
-                  {"to", c + f.step},
-                  {"unknown", answer}};
+    json props = json::object();
+    props["from"] = c;
+    props["highlights"] = json::array({c, c + f.step});
+    props["step"] = f.step / 10;
+    props["to"] = c + f.step;
+    props["unknown"] = answer;
     return typed("Quel nombre est marqué d'un « ? » sur la droite graduée ?", answer,
                  svg_figure("NumberLine", std::move(props), fmt::format("À mi-chemin entre {} et {}", c, c + f.step)));
 }
