@@ -26,7 +26,7 @@ std::vector<Document> generated_content() {
     std::string coded = "{";
     std::string fiches = "{";
     std::string bank = R"({"BANKS": {)";
-    const int levels = 12, subjects = 10, per_subject = 40;
+    const int levels = 12, subjects = 10, per_subject = 80;
     for (int l = 0; l < levels; ++l) {
         curriculum += fmt::format(R"({}{{"key": "n{}", "label": "Niveau {}", "subjects": [)", l ? "," : "", l, l);
         for (int s = 0; s < subjects; ++s) {
@@ -117,20 +117,34 @@ void visit(simdjson::ondemand::value v, std::size_t& sink) {
     }
 }
 
+void traverse_all(simdjson::ondemand::parser& parser) {
+    std::size_t sink = 0;
+    for (const auto& d : content()) {
+        simdjson::padded_string padded(d.text);
+        auto doc = parser.iterate(padded).value_unsafe();
+        visit(doc.get_value().value_unsafe(), sink);
+    }
+    benchmark::DoNotOptimize(sink);
+}
+
+// Each pass starts from a fresh parser, as one engine build does.
 void BM_RawOnDemandTraversal(benchmark::State& state) {
-    simdjson::ondemand::parser parser;
     for (auto _ : state) {
-        std::size_t sink = 0;
-        for (const auto& d : content()) {
-            simdjson::padded_string padded(d.text);
-            auto doc = parser.iterate(padded).value_unsafe();
-            visit(doc.get_value().value_unsafe(), sink);
-        }
-        benchmark::DoNotOptimize(sink);
+        simdjson::ondemand::parser parser;
+        traverse_all(parser);
     }
     state.SetBytesProcessed(state.iterations() * total_bytes());
 }
 BENCHMARK(BM_RawOnDemandTraversal)->Unit(benchmark::kMillisecond);
+
+// The same traversal with the parser's buffers already allocated: the bare reading speed.
+void BM_RawOnDemandTraversalWarmParser(benchmark::State& state) {
+    simdjson::ondemand::parser parser;
+    traverse_all(parser);
+    for (auto _ : state) traverse_all(parser);
+    state.SetBytesProcessed(state.iterations() * total_bytes());
+}
+BENCHMARK(BM_RawOnDemandTraversalWarmParser)->Unit(benchmark::kMillisecond);
 
 void BM_BuildEngine(benchmark::State& state) {
     for (auto _ : state) {
