@@ -55,13 +55,32 @@ std::string format_hundredths_fr(double x) {
     return fmt::format("{},{}", n / 100, (n % 100) / 10);
 }
 
-nlohmann::json question_to_json(const Question& q) {
-    nlohmann::json out = nlohmann::json::object();
+nlohmann::ordered_json to_ordered_json(const nlohmann::json& value) {
+    if (value.is_object()) {
+        nlohmann::ordered_json out = nlohmann::ordered_json::object();
+        for (const auto& [key, item] : value.items()) out[key] = to_ordered_json(item);
+        return out;
+    }
+    if (value.is_array()) {
+        nlohmann::ordered_json out = nlohmann::ordered_json::array();
+        for (const auto& item : value) out.push_back(to_ordered_json(item));
+        return out;
+    }
+    if (value.is_string()) return value.get_ref<const std::string&>();
+    if (value.is_boolean()) return value.get<bool>();
+    if (value.is_number_unsigned()) return value.get<std::uint64_t>();
+    if (value.is_number_integer()) return value.get<std::int64_t>();
+    if (value.is_number_float()) return value.get<double>();
+    return nullptr;
+}
+
+nlohmann::ordered_json question_to_json(const Question& q) {
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
     out["prompt"] = q.prompt;
     out["answer"] = q.answer;
-    out["choices"] = q.choices ? nlohmann::json(*q.choices) : nlohmann::json(nullptr);
+    out["choices"] = q.choices ? nlohmann::ordered_json(*q.choices) : nlohmann::ordered_json(nullptr);
     out["multiple_choice"] = q.multiple_choice;
-    out["figure"] = q.figure ? *q.figure : nlohmann::json(nullptr);
+    out["figure"] = q.figure ? to_ordered_json(*q.figure) : nlohmann::ordered_json(nullptr);
     return out;
 }
 

@@ -37,7 +37,9 @@ std::string format_decimal_fr(double x);
 // Rounded to hundredths, decimal comma, trailing zeros dropped.
 std::string format_hundredths_fr(double x);
 
-// The question as the command-line tool and the client exchange it.
-nlohmann::json question_to_json(const Question& q);
+// The question as a JSON object with the keys in display order:
+// "prompt", "answer", "choices", "multiple_choice", "figure".
+nlohmann::ordered_json question_to_json(const Question& q);
+nlohmann::ordered_json to_ordered_json(const nlohmann::json& value);
 
 }  // namespace brindel

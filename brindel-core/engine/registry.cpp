@@ -47,17 +47,42 @@ std::optional<QuestionSource> coded_source(const Engine& engine, std::string_vie
     return std::nullopt;
 }
 
+namespace {
+bool is_coded(const Engine& engine, std::string_view scope, std::string_view title) {
+    const auto* titles = coded_titles(engine, scope);
+    return titles && std::find(titles->begin(), titles->end(), title) != titles->end();
+}
+
+const std::vector<Fact>* bank_list(const Engine& engine, std::string_view scope, std::string_view title) {
+    const BankRef* ref = bank_ref(engine, scope, title);
+    return ref ? bank_facts(engine, ref->file, ref->export_, ref->lesson) : nullptr;
+}
+}  // namespace
+
+SourceKind source_kind(const Engine& engine, std::string_view scope, std::string_view title) {
+    if (bank_list(engine, scope, title)) return SourceKind::bank;
+    if (is_coded(engine, scope, title)) return coded_source(engine, scope, title) ? SourceKind::coded : SourceKind::coded_orphan;
+    return family_source(title) ? SourceKind::families : SourceKind::none;
+}
+
+std::string_view source_kind_name(SourceKind kind) {
+    switch (kind) {
+        case SourceKind::bank: return "bank";
+        case SourceKind::coded: return "coded";
+        case SourceKind::coded_orphan: return "coded without a catalogue entry";
+        case SourceKind::families: return "families";
+        case SourceKind::none: return "none";
+    }
+    return "none";
+}
+
 std::optional<std::vector<Question>> lesson_questions(const Engine& engine, std::string_view scope,
                                                       std::string_view title, std::uint32_t seed) {
-    if (const BankRef* ref = bank_ref(engine, scope, title)) {
-        if (const auto* facts = bank_facts(engine, ref->file, ref->export_, ref->lesson)) return bank_loop(*facts, seed);
-    }
-    if (const auto* titles = coded_titles(engine, scope)) {
-        if (std::find(titles->begin(), titles->end(), title) != titles->end()) {
-            auto source = coded_source(engine, scope, title);
-            if (!source) return std::nullopt;
-            return session_loop(*source, seed);
-        }
+    if (const auto* facts = bank_list(engine, scope, title)) return bank_loop(*facts, seed);
+    if (is_coded(engine, scope, title)) {
+        auto source = coded_source(engine, scope, title);
+        if (!source) return std::nullopt;
+        return session_loop(*source, seed);
     }
     if (auto source = family_source(title)) return session_loop(*source, seed);
     return std::nullopt;

@@ -36,6 +36,17 @@ std::optional<QuestionSource> special_source(const Engine& engine, std::string_v
 // The coded-lessons catalogue as a whole (the four sections in order).
 std::optional<QuestionSource> coded_source(const Engine& engine, std::string_view scope, std::string_view title);
 
+// Which kind of source serves a lesson, following the same precedence as lesson_questions.
+enum class SourceKind {
+    bank,          // stored questions of an exercise bank
+    coded,         // a catalogue entry of the coded lessons
+    coded_orphan,  // listed as coded, but no catalogue entry serves it: no questions
+    families,      // a rule of the primary families catalogue
+    none,          // no source at all
+};
+SourceKind source_kind(const Engine& engine, std::string_view scope, std::string_view title);
+std::string_view source_kind_name(SourceKind kind);
+
 // The primary families catalogue: the first rule whose test accepts the title.
 std::optional<QuestionSource> family_source(std::string_view title);
 

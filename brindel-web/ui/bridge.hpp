@@ -1,0 +1,55 @@
+#pragma once
+// The JSON protocol between the runtime and the script in the page (bridge.js).
+//
+// Native → page (one JSON object per message):
+//   {"type":"edits","reset":false,"edits":[["el",3,"div"],["insert",0,3,0],…]}
+//       reset:true first empties the root container (sent after the page (re)loads).
+//   {"type":"location","mode":"push"|"replace"|"back","path":"/hall"}
+//       mirrors the native history in the page's history (back: the page goes back itself).
+// Page → native:
+//   {"type":"ready"}                               the script has started; the page is empty
+//   {"type":"event","id":12,"event":"click","value":""}
+//   {"type":"navigate","path":"/hall"}             click on an internal anchor with no handler
+//   {"type":"popstate","path":"/classe/cm1"}       the browser's back or forward action
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/router.hpp"
+#include "ui/runtime.hpp"
+
+namespace brindel::ui {
+
+class Bridge {
+public:
+    using Send = std::function<void(const std::string& json)>;
+    explicit Bridge(Send send);
+
+    // Connects the runtime (events, snapshots) and the history (may be null).
+    void attach(Runtime& rt, History* history);
+
+    // The runtime's edit sink. Edits made before the page is ready are not sent: the page gets
+    // a full snapshot when it reports ready.
+    void send_edits(const std::vector<Edit>& edits);
+    EditSink sink() {
+        return [this](const std::vector<Edit>& e) { send_edits(e); };
+    }
+
+    // Handles one message from the page. Returns an error text for a message that is not
+    // understood (it is then ignored); nothing when it was handled.
+    std::optional<std::string> receive(std::string_view json);
+
+    bool page_ready() const { return ready_; }
+
+private:
+    void location_changed(History::Change c, const std::string& path);
+    Send send_;
+    Runtime* rt_ = nullptr;
+    History* history_ = nullptr;
+    bool ready_ = false;
+};
+
+}  // namespace brindel::ui
