@@ -61,7 +61,10 @@ std::optional<std::string> Bridge::receive(std::string_view text) {
     }
     if (type == "navigate" || type == "popstate") {
         auto path = text_field("path");
-        if (!path || path->empty() || path->front() != '/') return type + " message needs a path starting with '/'";
+        // Only paths of this page: "//host/x" would name another origin.
+        if (!path || path->empty() || path->front() != '/' || path->starts_with("//")) {
+            return type + " message needs a path of this page";
+        }
         if (!history_) return "no history attached";
         if (type == "navigate") {
             history_->push(*path);

@@ -237,13 +237,13 @@ private:
     bool failed_ = false;
 };
 
-// Starts make() once, when the component is first rendered; the returned signal is pending
-// until the task returns (ready) or throws (failed, with the exception's message).
 namespace detail {
-template <class T>
-Task<void> load_into(Signal<LoadState<T>> state, Task<T> work) {
+// The factory travels into the task's frame: a coroutine lambda reads its captures through
+// the lambda object, which must outlive the work it started.
+template <class T, class F>
+Task<void> load_into(Signal<LoadState<T>> state, F make) {
     try {
-        T v = co_await std::move(work);
+        T v = co_await make();
         state.set(LoadState<T>::ready(std::move(v)));
     } catch (const std::exception& e) {
         state.set(LoadState<T>::failed(e.what()));
@@ -251,6 +251,9 @@ Task<void> load_into(Signal<LoadState<T>> state, Task<T> work) {
 }
 }  // namespace detail
 
+// Starts make() once, when the component is first rendered; the returned signal is pending
+// until the task returns (ready) or throws (failed, with the exception's message). `make` may
+// be a coroutine lambda with captures: it is kept alive while its task runs.
 template <class F>
 auto use_resource(F make) -> Signal<LoadState<typename std::invoke_result_t<F&>::value_type>> {
     using T = typename std::invoke_result_t<F&>::value_type;
@@ -259,7 +262,7 @@ auto use_resource(F make) -> Signal<LoadState<typename std::invoke_result_t<F&>:
         fresh = true;
         return Signal<LoadState<T>>(LoadState<T>::pending());
     });
-    if (fresh) spawn(detail::load_into<T>(state, make()));
+    if (fresh) spawn(detail::load_into<T, F>(state, std::move(make)));
     return state;
 }
 

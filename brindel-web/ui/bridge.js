@@ -1,0 +1,200 @@
+// Applies the native runtime's DOM edits to the page and sends user events back.
+// Plain script, strict mode, no eval, no inline handlers: it runs under a strict
+// Content-Security-Policy. Raw HTML is set only by an "html" edit.
+(function () {
+  "use strict";
+
+  var SVG_NS = "http://www.w3.org/2000/svg";
+  var EVENTS = ["click", "input", "change", "submit", "keydown", "focusin", "focusout"];
+  var nodes = new Map();      // id -> DOM node
+  var ids = new WeakMap();    // DOM node -> id
+  var listening = new Map();  // id -> Set of event types
+  var ignorePops = 0;         // popstate events caused by our own history.back()
+
+  function root() {
+    return document.getElementById("app") || document.body;
+  }
+
+  function send(message) {
+    var text = JSON.stringify(message);
+    var handlers = window.webkit && window.webkit.messageHandlers;
+    if (handlers && handlers.brindel) {
+      handlers.brindel.postMessage(text);
+    } else if (typeof window.brindelSend === "function") {
+      window.brindelSend(text);
+    }
+  }
+
+  function forget(node) {
+    var id = ids.get(node);
+    if (id !== undefined) {
+      nodes.delete(id);
+      listening.delete(id);
+    }
+    for (var c = node.firstChild; c; c = c.nextSibling) forget(c);
+  }
+
+  function clearRoot() {
+    var r = root();
+    while (r.firstChild) {
+      forget(r.firstChild);
+      r.removeChild(r.firstChild);
+    }
+    nodes.clear();
+    listening.clear();
+    nodes.set(0, r);
+    ids.set(r, 0);
+  }
+
+  function need(id) {
+    var n = nodes.get(id);
+    if (!n) throw new Error("unknown node " + id);
+    return n;
+  }
+
+  function isField(el) {
+    return el.tagName === "INPUT" || el.tagName === "TEXTAREA" || el.tagName === "SELECT";
+  }
+
+  function setAttr(el, name, value) {
+    if (/^on/i.test(name)) return;  // never an inline handler
+    if (isField(el) && name === "value") {
+      if (el.value !== value) el.value = value;  // keeps the caret when nothing changes
+    } else if (isField(el) && (name === "checked" || name === "selected")) {
+      el[name] = true;
+    }
+    el.setAttribute(name, value);
+  }
+
+  function removeAttr(el, name) {
+    if (isField(el) && name === "value") el.value = "";
+    if (isField(el) && (name === "checked" || name === "selected")) el[name] = false;
+    el.removeAttribute(name);
+  }
+
+  function apply(e) {
+    var op = e[0];
+    var n;
+    switch (op) {
+      case "el":
+        n = e[3] === "svg" ? document.createElementNS(SVG_NS, e[2]) : document.createElement(e[2]);
+        nodes.set(e[1], n);
+        ids.set(n, e[1]);
+        break;
+      case "text":
+        n = document.createTextNode(e[2]);
+        nodes.set(e[1], n);
+        ids.set(n, e[1]);
+        break;
+      case "attr":
+        setAttr(need(e[1]), e[2], e[3]);
+        break;
+      case "unattr":
+        removeAttr(need(e[1]), e[2]);
+        break;
+      case "settext":
+        need(e[1]).nodeValue = e[2];
+        break;
+      case "html":
+        n = need(e[1]);
+        for (var c = n.firstChild; c; c = c.nextSibling) forget(c);
+        n.innerHTML = e[2];
+        break;
+      case "insert":
+        need(e[1]).insertBefore(need(e[2]), e[3] ? need(e[3]) : null);
+        break;
+      case "remove":
+        n = need(e[1]);
+        forget(n);
+        if (n.parentNode) n.parentNode.removeChild(n);
+        break;
+      case "listen":
+        if (!listening.has(e[1])) listening.set(e[1], new Set());
+        listening.get(e[1]).add(e[2]);
+        break;
+      case "unlisten":
+        if (listening.has(e[1])) listening.get(e[1]).delete(e[2]);
+        break;
+      default:
+        throw new Error("unknown edit " + op);
+    }
+  }
+
+  function location(message) {
+    if (message.mode === "push") {
+      history.pushState(null, "", message.path);
+    } else if (message.mode === "replace") {
+      history.replaceState(null, "", message.path);
+    } else if (message.mode === "back") {
+      ignorePops += 1;
+      history.back();
+    }
+  }
+
+  function receive(message) {
+    if (typeof message === "string") message = JSON.parse(message);
+    if (message.type === "edits") {
+      if (message.reset) clearRoot();
+      for (var i = 0; i < message.edits.length; i++) apply(message.edits[i]);
+    } else if (message.type === "location") {
+      location(message);
+    }
+  }
+
+  // The nearest node, from the event's target up, that the runtime listens on for `type`.
+  function listener(target, type) {
+    for (var n = target; n; n = n.parentNode) {
+      var id = ids.get(n);
+      if (id !== undefined && listening.has(id) && listening.get(id).has(type)) return {node: n, id: id};
+      if (n === root()) break;
+    }
+    return null;
+  }
+
+  function valueOf(el) {
+    if (el.type === "checkbox" || el.type === "radio") return el.checked ? "true" : "false";
+    return el.value !== undefined ? String(el.value) : "";
+  }
+
+  function onEvent(ev) {
+    var type = ev.type === "focusin" ? "focus" : ev.type === "focusout" ? "blur" : ev.type;
+    var found = listener(ev.target, type);
+    if (type === "submit") ev.preventDefault();
+    if (type === "click") {
+      // The page never follows an internal link itself: the native router does, either
+      // through a handler at or inside the anchor, or by a navigate message.
+      var a = ev.target.closest ? ev.target.closest("a[href]") : null;
+      var href = a ? a.getAttribute("href") : null;
+      if (href && href.charAt(0) === "/" && href.charAt(1) !== "/") {
+        ev.preventDefault();
+        if (!found || !a.contains(found.node)) send({type: "navigate", path: href});
+      }
+    }
+    if (!found) return;
+    var value = "";
+    if (type === "input" || type === "change") value = valueOf(ev.target);
+    if (type === "keydown") value = ev.key;
+    send({type: "event", id: found.id, event: type, value: value});
+  }
+
+  function start() {
+    clearRoot();
+    var r = root();
+    for (var i = 0; i < EVENTS.length; i++) r.addEventListener(EVENTS[i], onEvent, false);
+    window.addEventListener("popstate", function () {
+      if (ignorePops > 0) {
+        ignorePops -= 1;
+        return;
+      }
+      send({type: "popstate", path: document.location.pathname});
+    });
+    send({type: "ready"});
+  }
+
+  window.brindelBridge = Object.freeze({receive: receive});
+  if (document.readyState === "loading") {
+    document.addEventListener("DOMContentLoaded", start);
+  } else {
+    start();
+  }
+})();
