@@ -2,6 +2,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "probe.hpp"
+
 int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -14,6 +16,12 @@ int main(int argc, char** argv) {
                               "<!doctype html><html><head><meta charset=\"utf-8\"><title>Baseline</title></head>"
                               "<body><main><h1>Les classes</h1><ul><li>CP</li><li>CE1</li></ul></main></body></html>",
                               "about:blank");
+    if (brindel::probe::enabled()) {
+        g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent e, gpointer) {
+                             if (e == WEBKIT_LOAD_FINISHED) brindel::probe::check_painted(v, "li");
+                         }),
+                         nullptr);
+    }
     gtk_widget_show_all(window);
     gtk_main();
     return 0;

@@ -9,6 +9,7 @@
 #include "desktop_host.hpp"
 #include "glib_loop.hpp"
 #include "log.hpp"
+#include "probe.hpp"
 #include "screens/shell.hpp"
 #include "ui/bridge.hpp"
 #include "ui/router.hpp"
@@ -172,8 +173,12 @@ int run_window(const WindowSettings& settings) {
                                            loop->schedule(ms, std::move(f));
                                        }},
                                   [view](std::string_view script) { evaluate(view, std::string(script)); });
-    app->bridge = std::make_unique<ui::Bridge>(
-        [view](const std::string& json) { evaluate(view, "window.brindelBridge.receive(" + json + ");"); });
+    const bool probing = probe::enabled();
+    app->bridge = std::make_unique<ui::Bridge>([view, probing](const std::string& json) {
+        evaluate(view, "window.brindelBridge.receive(" + json + ");");
+        // The hall's first screen with content is its list of classes.
+        if (probing) probe::check_painted(view, "#app li");
+    });
     app->runtime = std::make_unique<ui::Runtime>(app->loop, app->bridge->sink());
     app->bridge->attach(*app->runtime, &app->history);
     app->runtime->mount(ui::component(App, static_cast<const Host*>(&app->host), &app->history));

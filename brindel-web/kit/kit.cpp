@@ -69,6 +69,7 @@ std::string sheet_html(std::string_view markdown) {
     return markdown_to_html(markdown);
 #else
     // Until the Markdown renderer is linked in, the text is shown escaped in one paragraph.
+    if (markdown.empty()) return {};
     std::string out = "<p>";
     for (char c : markdown) {
         switch (c) {

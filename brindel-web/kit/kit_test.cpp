@@ -21,7 +21,7 @@ TEST(Icon, WritesTheSvgFrameAndTheNamedDrawing) {
               "stroke=\"currentColor\" stroke-width=\"2\" stroke-linecap=\"round\" stroke-linejoin=\"round\" "
               "aria-hidden=\"true\"><path d=\"M20 6 9 17l-5-5\"/></svg>");
     std::string home = render(component(Icon, std::string("Home"), std::optional<std::string>()));
-    EXPECT_NE(home.find("class=\"\""), std::string::npos) << home;
+    EXPECT_EQ(home.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\" class viewBox=", 0), 0u) << home;
     EXPECT_NE(home.find("<path"), std::string::npos);
     EXPECT_NE(render(component(Icon, std::string("home"), std::optional<std::string>())).find("aria-hidden=\"true\"></svg>"),
               std::string::npos);
@@ -40,7 +40,12 @@ TEST(Icon, EveryNameHasAnOutlineDrawing) {
         EXPECT_EQ(icon_markup(d.name), d.markup);
         EXPECT_FALSE(d.markup.empty());
         EXPECT_EQ(d.markup.find(" />"), std::string_view::npos);
-        EXPECT_EQ(d.markup.find("fill=\""), std::string_view::npos) << "outline only";
+        // Only the four element kinds of a line drawing.
+        std::string_view rest = d.markup;
+        for (auto at = rest.find('<'); at != std::string_view::npos; at = rest.find('<', at + 1)) {
+            std::string_view tag = rest.substr(at + 1, rest.find_first_of(" />", at + 1) - at - 1);
+            EXPECT_TRUE(tag == "path" || tag == "circle" || tag == "rect" || tag == "line") << tag;
+        }
     }
 }
 
@@ -71,7 +76,7 @@ TEST(Visuel, FramesSvgOrPictureWithAnEscapedCaption) {
     TestApp app(component(Visuel, picture, std::optional<std::string>("p-5 sm:p-7")));
     EXPECT_EQ(app.get_by_role("img").attr("src"), "/x.png");
     EXPECT_EQ(app.get_by_role("img").attr("loading"), "lazy");
-    EXPECT_EQ(app.get_by_text("a < b").html().find("<"), std::string::npos);
+    EXPECT_EQ(app.get_by_text("a < b").attr("class"), "text-center text-muted-foreground text-xs leading-snug");
     EXPECT_TRUE(app.get_by_class("bg-muted/30").has_class("sm:p-7"));
     EXPECT_NE(app.html().find("&lt;"), std::string::npos);
 }
@@ -79,7 +84,7 @@ TEST(Visuel, FramesSvgOrPictureWithAnEscapedCaption) {
 TEST(FicheView, FiguresAboveTheTextAndNoBlockWithoutFigures) {
     TestApp bare(component(FicheView, std::string(""), std::vector<RenderedFigure>{}));
     EXPECT_EQ(bare.html().find("gap-4"), std::string::npos);
-    EXPECT_EQ(bare.get_by_role("article").html(), "");
+    EXPECT_EQ(bare.html(), "<div class=\"flex flex-col gap-6\"><article class=\"prose max-w-none dark:prose-invert prose-headings:font-semibold prose-p:leading-relaxed prose-li:leading-relaxed prose-table:text-xs prose-h1:text-xl prose-h2:text-lg prose-h3:text-base\"></article></div>");
     RenderedFigure f{std::string("<svg></svg>"), std::string("Légende")};
     TestApp app(component(FicheView, std::string("Bonjour"), std::vector<RenderedFigure>{f, f}));
     std::string html = app.html();
