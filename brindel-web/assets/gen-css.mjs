@@ -13,7 +13,7 @@ const twDir = join(dirname(require.resolve("@tailwindcss/cli/package.json")), ".
 
 function face(family, file, weight, unicodeRange) {
   const data = readFileSync(file).toString("base64");
-  return `@font-face{font-family:"${family}";font-style:normal;font-display:swap;font-weight:${weight};` +
+  return `@font-face{font-family:"${family}";font-style:normal;font-display:block;font-weight:${weight};` +
     `src:url(data:font/woff2;base64,${data}) format("woff2");unicode-range:${unicodeRange};}`;
 }
 // Latin covers French, œ and the typographic signs included.
