@@ -175,9 +175,8 @@ FicheDoc read_fiche_doc(Reader& r, od::value v) {
 
 // Each document is read into a fresh value and handed over only when the whole text is good.
 template <class T, class F>
-std::string read_into(std::string_view text, T& out, F&& read_root) {
+std::string read_into(Reader& reader, std::string_view text, T& out, F&& read_root) {
     T value{};
-    Reader reader;
     std::string error = reader.run(text, [&](Reader& r, od::value root) { read_root(r, root, value); });
     if (error.empty()) out = std::move(value);
     return error;
@@ -185,8 +184,8 @@ std::string read_into(std::string_view text, T& out, F&& read_root) {
 
 }  // namespace
 
-std::string read_lesson_index(std::string_view text, LessonIndex& out) {
-    return read_into(text, out, [](Reader& r, od::value root, LessonIndex& index) {
+std::string read_lesson_index(Reader& reader, std::string_view text, LessonIndex& out) {
+    return read_into(reader, text, out, [](Reader& r, od::value root, LessonIndex& index) {
         r.map(root, [&](std::string scope, od::value titles) {
             StringMap<BankRef> refs;
             r.map(titles, [&](std::string title, od::value ref) { refs.insert_or_assign(std::move(title), read_bank_ref(r, ref)); });
@@ -195,14 +194,14 @@ std::string read_lesson_index(std::string_view text, LessonIndex& out) {
     });
 }
 
-std::string read_coded_registry(std::string_view text, CodedRegistry& out) {
-    return read_into(text, out, [](Reader& r, od::value root, CodedRegistry& coded) {
+std::string read_coded_registry(Reader& reader, std::string_view text, CodedRegistry& out) {
+    return read_into(reader, text, out, [](Reader& r, od::value root, CodedRegistry& coded) {
         r.map(root, [&](std::string scope, od::value titles) { coded.insert_or_assign(std::move(scope), r.strings(titles)); });
     });
 }
 
-std::string read_conjugations(std::string_view text, ConjugationTable& out) {
-    return read_into(text, out, [](Reader& r, od::value root, ConjugationTable& table) {
+std::string read_conjugations(Reader& reader, std::string_view text, ConjugationTable& out) {
+    return read_into(reader, text, out, [](Reader& r, od::value root, ConjugationTable& table) {
         r.map(root, [&](std::string tense, od::value verbs) {
             StringMap<Conjugation> by_verb;
             r.map(verbs, [&](std::string verb, od::value c) { by_verb.insert_or_assign(std::move(verb), read_conjugation(r, c)); });
@@ -211,8 +210,8 @@ std::string read_conjugations(std::string_view text, ConjugationTable& out) {
     });
 }
 
-std::string read_geo(std::string_view text, Geo& out) {
-    return read_into(text, out, [](Reader& r, od::value root, Geo& geo) {
+std::string read_geo(Reader& reader, std::string_view text, Geo& out) {
+    return read_into(reader, text, out, [](Reader& r, od::value root, Geo& geo) {
         static constexpr Shape<2> shape{"Geo", {"capitals", "rivers"}};
         r.record(root, shape, [&](std::size_t i, od::value f) {
             if (i == 0) geo.capitals = r.list<CapitalEntry>(f, [&](od::value e) { return read_capital(r, e); });
@@ -221,8 +220,8 @@ std::string read_geo(std::string_view text, Geo& out) {
     });
 }
 
-std::string read_programme(std::string_view text, Programme& out) {
-    return read_into(text, out, [](Reader& r, od::value root, Programme& programme) {
+std::string read_programme(Reader& reader, std::string_view text, Programme& out) {
+    return read_into(reader, text, out, [](Reader& r, od::value root, Programme& programme) {
         static constexpr Shape<2> shape{"Programme", {"levels", "lessons"}};
         r.record(root, shape, [&](std::size_t i, od::value f) {
             if (i == 0) {
@@ -238,14 +237,14 @@ std::string read_programme(std::string_view text, Programme& out) {
     });
 }
 
-std::string read_string_table(std::string_view text, StringMap<std::string>& out) {
-    return read_into(text, out, [](Reader& r, od::value root, StringMap<std::string>& table) {
+std::string read_string_table(Reader& reader, std::string_view text, StringMap<std::string>& out) {
+    return read_into(reader, text, out, [](Reader& r, od::value root, StringMap<std::string>& table) {
         r.map(root, [&](std::string key, od::value v) { table.insert_or_assign(std::move(key), r.string(v)); });
     });
 }
 
-std::string read_fiches(std::string_view text, FicheTable& out) {
-    return read_into(text, out, [](Reader& r, od::value root, FicheTable& fiches) {
+std::string read_fiches(Reader& reader, std::string_view text, FicheTable& out) {
+    return read_into(reader, text, out, [](Reader& r, od::value root, FicheTable& fiches) {
         r.map(root, [&](std::string scope, od::value codes) {
             StringMap<FicheDoc> by_code;
             r.map(codes, [&](std::string code, od::value doc) { by_code.insert_or_assign(std::move(code), read_fiche_doc(r, doc)); });
@@ -254,8 +253,8 @@ std::string read_fiches(std::string_view text, FicheTable& out) {
     });
 }
 
-std::string read_bank(std::string_view text, Bank& out) {
-    return read_into(text, out, [](Reader& r, od::value root, Bank& bank) {
+std::string read_bank(Reader& reader, std::string_view text, Bank& out) {
+    return read_into(reader, text, out, [](Reader& r, od::value root, Bank& bank) {
         r.map(root, [&](std::string section, od::value lists) {
             StringMap<std::vector<Fact>> by_key;
             r.map(lists, [&](std::string key, od::value facts) {

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "engine/documents.hpp"
+#include "engine/json_reader.hpp"
 
 namespace brindel {
 
@@ -21,25 +22,26 @@ struct Slots {
 };
 
 template <class T>
-std::string read_slot(std::optional<T>& slot, std::string_view text, std::string (*reader)(std::string_view, T&)) {
+std::string read_slot(json::Reader& r, std::optional<T>& slot, std::string_view text,
+                      std::string (*read)(json::Reader&, std::string_view, T&)) {
     T value;
-    std::string error = reader(text, value);
+    std::string error = read(r, text, value);
     if (error.empty()) slot = std::move(value);
     return error;
 }
 
-std::string read_document(Slots& s, const Document& doc) {
+std::string read_document(json::Reader& r, Slots& s, const Document& doc) {
     const std::string& name = doc.name;
     if (name == "scopes.json" || name == "recitations.json") return {};
-    if (name == "lessons.json") return read_slot(s.bank_index, doc.text, &read_lesson_index);
-    if (name == "coded-registry.json") return read_slot(s.coded, doc.text, &read_coded_registry);
-    if (name == "conjugations.json") return read_slot(s.conjugations, doc.text, &read_conjugations);
-    if (name == "geo.json") return read_slot(s.geo, doc.text, &read_geo);
-    if (name == "curriculum.json") return read_slot(s.programme, doc.text, &read_programme);
-    if (name == "fiches-engine.json") return read_slot(s.fiches_engine, doc.text, &read_string_table);
-    if (name == "fiches.json") return read_slot(s.fiches, doc.text, &read_fiches);
+    if (name == "lessons.json") return read_slot(r, s.bank_index, doc.text, &read_lesson_index);
+    if (name == "coded-registry.json") return read_slot(r, s.coded, doc.text, &read_coded_registry);
+    if (name == "conjugations.json") return read_slot(r, s.conjugations, doc.text, &read_conjugations);
+    if (name == "geo.json") return read_slot(r, s.geo, doc.text, &read_geo);
+    if (name == "curriculum.json") return read_slot(r, s.programme, doc.text, &read_programme);
+    if (name == "fiches-engine.json") return read_slot(r, s.fiches_engine, doc.text, &read_string_table);
+    if (name == "fiches.json") return read_slot(r, s.fiches, doc.text, &read_fiches);
     Bank bank;
-    std::string error = read_bank(doc.text, bank);
+    std::string error = read_bank(r, doc.text, bank);
     if (error.empty()) s.banks.insert_or_assign(name, std::move(bank));
     return error;
 }
@@ -48,8 +50,9 @@ std::string read_document(Slots& s, const Document& doc) {
 
 BuildResult build_engine(const std::vector<Document>& documents) {
     Slots s;
+    json::Reader reader;
     for (const Document& doc : documents) {
-        std::string error = read_document(s, doc);
+        std::string error = read_document(reader, s, doc);
         if (!error.empty()) return doc.name + ": " + error;
     }
     if (!s.bank_index) return std::string("lessons.json: missing");

@@ -21,8 +21,11 @@ void Reader::fail(std::string message, const char* where) { throw ReadError{std:
 void Reader::fail_at(od::value& v, std::string message) { fail(std::move(message), position(v)); }
 
 void Reader::fail_code(simdjson::error_code err) {
-    auto loc = doc_.current_location();
-    const char* where = loc.error() ? nullptr : loc.value_unsafe();
+    const char* where = nullptr;
+    if (iterating_) {
+        auto loc = doc_.current_location();
+        if (!loc.error()) where = loc.value_unsafe();
+    }
     switch (err) {
         case simdjson::EMPTY: fail("the document is empty", nullptr);
         case simdjson::TAPE_ERROR:
@@ -57,9 +60,14 @@ void Reader::enter(od::value& v) {
 }
 
 std::string Reader::string(od::value v) {
-    od::json_type t = take(v.type());
-    if (t != od::json_type::string) fail_at(v, "expected a string, found " + type_name(t));
-    return std::string(take(v.get_string()));
+    // The type is only looked at when the common case fails, to name it in the message.
+    std::string_view s;
+    if (v.get_string().get(s)) {
+        od::json_type t = take(v.type());
+        if (t != od::json_type::string) fail_at(v, "expected a string, found " + type_name(t));
+        take(v.get_string());
+    }
+    return std::string(s);
 }
 
 std::int64_t Reader::integer(od::value v) {

@@ -77,20 +77,27 @@ private:
     void enter(od::value& v);
     void leave() { --depth_; }
 
-    simdjson::padded_string buffer_;
+    std::string buffer_;
     od::parser parser_;
     od::document doc_;
     std::size_t depth_ = 0;
+    bool iterating_ = false;
 };
 
 std::string type_name(od::json_type t);
 
 template <class F>
 std::string Reader::run(std::string_view text, F&& read_root) {
-    buffer_ = simdjson::padded_string(text);
+    // The buffer and the parser are kept between documents: reallocating them for every
+    // document costs more than reading it.
+    buffer_.reserve(text.size() + simdjson::SIMDJSON_PADDING);
+    buffer_.assign(text);
+    const simdjson::padded_string_view padded(buffer_.data(), buffer_.size(), buffer_.capacity());
     depth_ = 0;
+    iterating_ = false;
     try {
-        if (auto err = parser_.iterate(buffer_).get(doc_)) fail_code(err);
+        if (auto err = parser_.iterate(padded).get(doc_)) fail_code(err);
+        iterating_ = true;
         od::json_type t = take(doc_.type());
         if (t != od::json_type::object && t != od::json_type::array) {
             fail("expected an object or an array at the top level, found " + type_name(t), nullptr);

@@ -1,0 +1,67 @@
+#pragma once
+// Drawing and text helpers shared by the secondary-school generators.
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/question.hpp"
+#include "engine/random.hpp"
+
+namespace brindel::college {
+
+// A decimal with `places` decimal places: a whole part in [1, 99], then the decimals (two draws).
+double decimal_draw(Rng& rng, int places);
+// floor(n × next_unit): an index in [0, n) drawn the way `pick` draws one.
+std::size_t draw_index(Rng& rng, std::size_t n);
+// A non-zero whole number in [−n, −1] ∪ [1, n]: the size first, then the sign.
+std::int64_t signed_draw(Rng& rng, std::int64_t n);
+
+// Short name for format_decimal_fr: rounded to six decimals, decimal comma.
+std::string fr(double x);
+double round2(double x);
+std::int64_t pow10(int n);
+
+// "<", ">" or "=".
+std::string_view sym(double x, double y);
+// Three choices "<", ">", "=" around the answer sym(x, y).
+Question comparison_question(Rng& rng, std::string prompt, double x, double y,
+                             std::optional<nlohmann::json> figure = std::nullopt);
+// A typed answer written with format_plain.
+Question typed_value(std::string prompt, double value, std::optional<nlohmann::json> figure = std::nullopt);
+// Two choices: `first` is the answer when `first_is_right`, otherwise `second` is.
+Question either(Rng& rng, std::string prompt, bool first_is_right, std::string_view first, std::string_view second);
+
+struct UnitRow {
+    std::string_view from;
+    std::string_view to;
+    double factor;
+};
+enum class Quantity { Decimal, Whole };
+// "{q} {from} = … {to}" over one row of the table.
+Question unit_conversion(Rng& rng, std::span<const UnitRow> table, Quantity quantity);
+
+// Decimal digits grouped by three with spaces: 1234567 gives "1 234 567".
+std::string grouped(std::int64_t n);
+// Texts separated by " · ".
+std::string joined(std::span<const std::string> items);
+// The joined list of n − 1 marks drawn in [low, high] and the mark that brings their mean to m;
+// n copies of m instead when that last mark would fall outside [0, 20].
+std::string marks_with_mean(Rng& rng, std::int64_t n, std::int64_t m, std::int64_t low, std::int64_t high);
+// Whole values as JSON integers, others as doubles.
+nlohmann::json json_number(double x);
+
+// "(+3)" or "(−3)".
+std::string par(std::int64_t s);
+// p/q reduced by gcd(|p|, q); q must be positive.
+std::string frac(std::int64_t p, std::int64_t q);
+// "+" for x ≥ 0, "−" otherwise.
+std::string_view sign_text(std::int64_t x);
+
+}  // namespace brindel::college

@@ -1,0 +1,49 @@
+#pragma once
+// Small content sets for the engine's tests.
+
+#include <string>
+#include <vector>
+
+#include "engine/engine.hpp"
+
+namespace brindel::testing {
+
+// The seven required documents, each as small as it may be.
+inline std::vector<Document> minimal_documents() {
+    return {
+        {"lessons.json", "{}"},
+        {"coded-registry.json", "{}"},
+        {"conjugations.json", "{}"},
+        {"geo.json", R"({"capitals": [], "rivers": []})"},
+        {"curriculum.json", R"({"levels": [], "lessons": {}})"},
+        {"fiches-engine.json", "{}"},
+        {"fiches.json", "{}"},
+    };
+}
+
+// The minimal set with one document replaced (or added when absent).
+inline std::vector<Document> with_document(std::string name, std::string text) {
+    auto docs = minimal_documents();
+    for (auto& d : docs) {
+        if (d.name == name) {
+            d.text = std::move(text);
+            return docs;
+        }
+    }
+    docs.push_back({std::move(name), std::move(text)});
+    return docs;
+}
+
+inline std::string build_error(const std::vector<Document>& docs) {
+    auto result = build_engine(docs);
+    if (auto* e = std::get_if<std::string>(&result)) return *e;
+    return "";
+}
+
+inline std::shared_ptr<const Engine> build_ok(const std::vector<Document>& docs) {
+    auto result = build_engine(docs);
+    if (auto* e = std::get_if<std::shared_ptr<const Engine>>(&result)) return *e;
+    return nullptr;
+}
+
+}  // namespace brindel::testing

@@ -1,0 +1,99 @@
+#include "engine/question.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+namespace brindel {
+namespace {
+
+using Choices = std::vector<std::string>;
+
+bool is_rotation_of(const Choices& got, const Choices& list) {
+    if (got.size() != list.size()) return false;
+    for (std::size_t r = 0; r < list.size(); ++r) {
+        bool same = true;
+        for (std::size_t i = 0; i < list.size(); ++i) same = same && got[i] == list[(r + i) % list.size()];
+        if (same) return true;
+    }
+    return false;
+}
+
+TEST(ChoiceQuestion, KeepsTheAnswerAndAtMostTwoDistinctDistractors) {
+    struct Case {
+        Choices distractors;
+        Choices expected_cycle;
+    };
+    const std::vector<Case> cases{
+        {{"A", "B"}, {"A", "B"}},            // a distractor equal to the answer is skipped
+        {{"B", "C", "D"}, {"A", "B", "C"}},  // only the first two are kept
+        {{"B", "B", "C"}, {"A", "B", "C"}},  // repeated distractors count once
+        {{}, {"A"}},
+        {{"A", "A"}, {"A"}},
+    };
+    for (const auto& c : cases) {
+        for (std::uint32_t seed = 0; seed < 20; ++seed) {
+            Rng rng{seed};
+            Question q = choice_question(rng, "Q ?", "A", c.distractors);
+            ASSERT_TRUE(q.choices);
+            EXPECT_TRUE(q.multiple_choice);
+            EXPECT_EQ(q.answer, "A");
+            EXPECT_TRUE(is_rotation_of(*q.choices, c.expected_cycle));
+        }
+    }
+}
+
+TEST(ChoiceQuestion, RotationComesFromOneDraw) {
+    Rng rng{0};  // int_in(0, 2) with unit 0.2664… gives 0: no rotation
+    Question q = choice_question(rng, "Q", "A", {"B", "C"});
+    EXPECT_EQ(*q.choices, (Choices{"A", "B", "C"}));
+    EXPECT_EQ(rng.state, 0x6D2B79F5u);
+
+    Rng one{1};  // unit 0.627… gives 1: the list starts at B
+    EXPECT_EQ(*choice_question(one, "Q", "A", {"B", "C"}).choices, (Choices{"B", "C", "A"}));
+}
+
+TEST(TypedQuestion, HasNoChoices) {
+    Question q = typed_question("Combien ?", "12", svg_figure("Clock", {{"hours", 3}}, "Une horloge"));
+    EXPECT_FALSE(q.multiple_choice);
+    EXPECT_FALSE(q.choices);
+    ASSERT_TRUE(q.figure);
+    EXPECT_EQ((*q.figure)["kind"], "svg");
+    EXPECT_EQ((*q.figure)["primitive"], "Clock");
+    EXPECT_EQ((*q.figure)["caption"], "Une horloge");
+    EXPECT_TRUE(svg_figure("Clock", nlohmann::json::object())["caption"].is_null());
+}
+
+TEST(AnswerFormats, Table) {
+    struct Case {
+        std::string got, expected;
+    };
+    const std::vector<Case> cases{
+        {format_int(-42), "-42"},
+        {format_int(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808"},
+        {format_plain(12.0), "12"},
+        {format_plain(0.35), "0.35"},
+        {format_decimal_fr(2.5), "2,5"},
+        {format_decimal_fr(3), "3"},
+        {format_decimal_fr(0.1 + 0.2), "0,3"},
+        {format_decimal_fr(1.0000004), "1"},
+        {format_decimal_fr(-0.5), "-0,5"},
+        {format_hundredths_fr(31.4159), "31,42"},
+        {format_hundredths_fr(12.5), "12,5"},
+        {format_hundredths_fr(6.0), "6"},
+        {format_hundredths_fr(7.05), "7,05"},
+        {format_hundredths_fr(0.999), "1"},
+        {format_hundredths_fr(std::nan("")), "0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.got, c.expected);
+}
+
+TEST(QuestionJson, KeysInDisplayOrder) {
+    Question q = typed_question("P", "R");
+    EXPECT_EQ(question_to_json(q).dump(), R"({"prompt":"P","answer":"R","choices":null,"multiple_choice":false,"figure":null})");
+}
+
+}  // namespace
+}  // namespace brindel

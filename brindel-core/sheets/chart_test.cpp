@@ -1,0 +1,108 @@
+#include "sheets/chart.hpp"
+
+#include <gtest/gtest.h>
+
+namespace brindel {
+namespace {
+
+const std::string head =
+    R"(<svg viewBox="0 0 420 220" width="420" height="220" xmlns="http://www.w3.org/2000/svg" font-family="inherit">)";
+
+std::optional<std::string> chart(const char* spec) { return render_chart(nlohmann::json::parse(spec)); }
+
+TEST(BarChart, SlotsBarsAndTexts) {
+    const std::string expected =
+        head + R"(<line x1="12" y1="194" x2="408" y2="194" stroke="currentColor" stroke-opacity="0.25"/>)"
+               R"(<rect x="83.0" y="106.0" width="56.0" height="88.0" rx="6" fill="#1D3A57"/>)"
+               R"(<text x="111.0" y="101.0" text-anchor="middle" font-size="12" fill="currentColor">3 cm</text>)"
+               R"(<text x="111.0" y="210.0" text-anchor="middle" font-size="12" fill="currentColor" opacity="0.65">a &amp; b</text>)"
+               R"(<rect x="281.0" y="18.0" width="56.0" height="176.0" rx="6" fill="#1D3A57"/>)"
+               R"(<text x="309.0" y="13.0" text-anchor="middle" font-size="12" fill="currentColor">6 cm</text>)"
+               R"(<text x="309.0" y="210.0" text-anchor="middle" font-size="12" fill="currentColor" opacity="0.65">2.5 > 2</text>)"
+               "</svg>";
+    EXPECT_EQ(chart(R"({"kind": "bar", "unit": "cm", "data": [{"label": "a & b", "value": 3}, {"label": "2.5 > 2", "value": 6}]})"),
+              expected);
+}
+
+TEST(BarChart, NumericLabelsAndZeroValues) {
+    auto svg = chart(R"({"kind": "bar", "data": [{"label": 2024, "value": 0}, {"label": 2.5, "value": 0}]})");
+    ASSERT_TRUE(svg);
+    EXPECT_NE(svg->find(R"(height="0.0")"), std::string::npos);
+    EXPECT_NE(svg->find(">2024</text>"), std::string::npos);
+    EXPECT_NE(svg->find(">2.5</text>"), std::string::npos);
+    // Many narrow slots: the bar is 0.55 of the slot, below the cap.
+    EXPECT_NE(chart(R"({"kind": "bar", "data": [{"label": "a", "value": 1}, {"label": "b", "value": 1},
+        {"label": "c", "value": 1}, {"label": "d", "value": 1}, {"label": "e", "value": 1}, {"label": "f", "value": 1},
+        {"label": "g", "value": 1}, {"label": "h", "value": 1}]})")->find(R"(width="27.2")"),
+              std::string::npos);
+}
+
+TEST(LineChart, FlatLineOfTwoEqualValues) {
+    const std::string expected =
+        head + R"(<line x1="34" y1="194" x2="404" y2="194" stroke="currentColor" stroke-opacity="0.25"/>)"
+               R"(<line x1="34" y1="14" x2="34" y2="194" stroke="currentColor" stroke-opacity="0.25"/>)"
+               R"(<text x="34" y="18" text-anchor="end" font-size="11" fill="currentColor" opacity="0.65" dx="-4">5</text>)"
+               R"(<text x="34" y="194" text-anchor="end" font-size="11" fill="currentColor" opacity="0.65" dx="-4">5</text>)"
+               R"(<polyline points="34.0,194.0 404.0,194.0" fill="none" stroke="#1D3A57" stroke-width="2.5" stroke-linejoin="round"/>)"
+               R"(<circle cx="34.0" cy="194.0" r="3.5" fill="#E8C87A" stroke="#1D3A57" stroke-width="1.5"/>)"
+               R"(<text x="34.0" y="210" text-anchor="middle" font-size="11" fill="currentColor" opacity="0.65">lundi</text>)"
+               R"(<circle cx="404.0" cy="194.0" r="3.5" fill="#E8C87A" stroke="#1D3A57" stroke-width="1.5"/>)"
+               R"(<text x="404.0" y="210" text-anchor="middle" font-size="11" fill="currentColor" opacity="0.65">2</text>)"
+               "</svg>";
+    EXPECT_EQ(chart(R"({"kind": "line", "data": [{"x": "lundi", "y": 5}, {"x": 2, "y": 5}]})"), expected);
+}
+
+TEST(LineChart, PointsSpanTheScale) {
+    auto svg = chart(R"({"kind": "line", "data": [{"x": "a", "y": -1}, {"x": "b", "y": 3}, {"x": "c", "y": 1}]})");
+    ASSERT_TRUE(svg);
+    EXPECT_NE(svg->find(R"(points="34.0,194.0 219.0,14.0 404.0,104.0")"), std::string::npos) << *svg;
+    EXPECT_NE(svg->find(R"(dx="-4">-1</text>)"), std::string::npos);
+}
+
+TEST(PieChart, QuartersAndHalf) {
+    const std::string expected =
+        head +
+        R"svg(<path d="M 118 110 L 118.0 22.0 A 88 88 0 0 1 206.0 110.0 Z" fill="#1D3A57" stroke="var(--card, #fff)" stroke-width="1.5"/>)svg"
+        R"(<rect x="232" y="20" width="12" height="12" rx="3" fill="#1D3A57"/>)"
+        R"(<text x="252" y="30" font-size="12" fill="currentColor">a — 25%</text>)"
+        R"svg(<path d="M 118 110 L 206.0 110.0 A 88 88 0 0 1 118.0 198.0 Z" fill="red" stroke="var(--card, #fff)" stroke-width="1.5"/>)svg"
+        R"(<rect x="232" y="44" width="12" height="12" rx="3" fill="red"/>)"
+        R"(<text x="252" y="54" font-size="12" fill="currentColor">b — 25%</text>)"
+        R"svg(<path d="M 118 110 L 118.0 198.0 A 88 88 0 0 1 118.0 22.0 Z" fill="#6c5ce7" stroke="var(--card, #fff)" stroke-width="1.5"/>)svg"
+        R"(<rect x="232" y="68" width="12" height="12" rx="3" fill="#6c5ce7"/>)"
+        R"(<text x="252" y="78" font-size="12" fill="currentColor">c — 50%</text>)"
+        "</svg>";
+    EXPECT_EQ(chart(R"({"kind": "pie", "data": [{"label": "a", "value": 1}, {"label": "b", "value": 1, "color": "red"},
+        {"label": "c", "value": 2}]})"),
+              expected);
+}
+
+TEST(PieChart, AWholeSliceUsesTheLargeArc) {
+    auto svg = chart(R"({"kind": "pie", "data": [{"label": "tout", "value": 7}, {"label": "rien", "value": 0}]})");
+    ASSERT_TRUE(svg);
+    EXPECT_NE(svg->find(R"(d="M 118 110 L 118.0 22.0 A 88 88 0 1 1 118.0 22.0 Z")"), std::string::npos) << *svg;
+    EXPECT_NE(svg->find("tout — 100%"), std::string::npos);
+}
+
+TEST(Charts, UndrawableSpecificationsGiveNothing) {
+    const char* cases[] = {
+        R"({"kind": "bar", "data": []})",
+        R"({"kind": "bar"})",
+        R"({"kind": "bar", "data": {"label": "a", "value": 1}})",
+        R"({"kind": "bar", "data": [{"label": "a", "value": "1"}]})",
+        R"({"kind": "bar", "data": [{"value": 1}]})",
+        R"({"kind": "bar", "data": [3]})",
+        R"({"kind": "line", "data": [{"x": "a", "y": 1}]})",
+        R"({"kind": "line", "data": [{"x": "a", "y": 1}, {"x": null, "y": 2}]})",
+        R"({"kind": "pie", "data": [{"label": "a", "value": 0}]})",
+        R"({"kind": "pie", "data": [{"label": "a", "value": 2}, {"label": "b", "value": -3}]})",
+        R"({"kind": "pie", "data": [{"label": 3, "value": 2}]})",
+        R"({"kind": "radar", "data": [{"label": "a", "value": 1}]})",
+        R"({"data": [{"label": "a", "value": 1}]})",
+        R"([1, 2])",
+    };
+    for (const char* spec : cases) EXPECT_FALSE(chart(spec)) << spec;
+}
+
+}  // namespace
+}  // namespace brindel
