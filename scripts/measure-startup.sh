@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/dev}
-cmake --build "$build" --target brindel webkit-baseline >/dev/null
+[ -n "${NO_BUILD:-}" ] || cmake --build "$build" --target brindel webkit-baseline >/dev/null
 display=":$((200 + $$ % 50))"
 Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
@@ -17,7 +17,8 @@ trap 'kill $xvfb 2>/dev/null || true; rm -rf "$home"' EXIT
 run() {  # prints "<ms> <peak KiB>"
   local start out
   start=$(date +%s%6N)
-  out=$(DISPLAY=$display BRINDEL_STARTUP_PROBE=1 HOME=$home XDG_CONFIG_HOME=$home/config \
+  # No session bus here: skip the accessibility bridge, whose time-out would dominate.
+  out=$(DISPLAY=$display NO_AT_BRIDGE=1 BRINDEL_STARTUP_PROBE=1 HOME=$home XDG_CONFIG_HOME=$home/config \
         XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache BRINDEL_LOG=warn timeout 60 "$@")
   local painted peak
   painted=$(sed -n 's/^first-paint-unix-us //p' <<<"$out")
