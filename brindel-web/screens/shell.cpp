@@ -82,7 +82,7 @@ Node Coquille() { return fragment(outlet<Route>()); }
 Node App(const Host* host, History* history) {
     provide_context(HostCtx{host});
     provide_contenu(*host);
-    return fragment(router<Route>({.routes = app_routes(), .screen = screen_of, .layout = Coquille, .history = history}),
+    return fragment(router<Route>({.routes = app_routes(), .screen = screen_of, .layout = Coquille, .history = history, .unmatched = {}}),
                     p({cls("pointer-events-none fixed bottom-2 left-3 z-50 select-none text-[11px] "
                            "text-muted-foreground/70 tabular-nums")},
                       text(fmt::format("Marvelin Brindel · {}", kVersion))));
