@@ -23,6 +23,7 @@ constexpr std::array commands{
     Command{"figure", &brindel::cli::cmd_figure, "figure PRIMITIVE 'PROPS_JSON'"},
     Command{"chart", &brindel::cli::cmd_chart, "chart 'SPEC_JSON'"},
     Command{"check", &brindel::cli::cmd_check, "check --content DIR"},
+    Command{"test", &brindel::cli::cmd_test, "test --content DIR --scope SCOPE --seed N [--codes c1,c2,...]"},
 };
 
 void print_usage(std::ostream& out) {

@@ -158,12 +158,13 @@
 
   function onEvent(ev) {
     var type = ev.type === "focusin" ? "focus" : ev.type === "focusout" ? "blur" : ev.type;
-    var found = listener(ev.target, type);
+    var target = ev.target && ev.target.nodeType === 3 ? ev.target.parentNode : ev.target;
+    var found = listener(target, type);
     if (type === "submit") ev.preventDefault();
     if (type === "click") {
       // The page never follows an internal link itself: the native router does, either
       // through a handler at or inside the anchor, or by a navigate message.
-      var a = ev.target.closest ? ev.target.closest("a[href]") : null;
+      var a = target.closest ? target.closest("a[href]") : null;
       var href = a ? a.getAttribute("href") : null;
       if (href && href.charAt(0) === "/" && href.charAt(1) !== "/") {
         ev.preventDefault();
@@ -172,7 +173,7 @@
     }
     if (!found) return;
     var value = "";
-    if (type === "input" || type === "change") value = valueOf(ev.target);
+    if (type === "input" || type === "change") value = valueOf(target);
     if (type === "keydown") value = ev.key;
     send({type: "event", id: found.id, event: type, value: value});
   }

@@ -107,6 +107,7 @@ Node element(std::string tag, Props props, std::vector<Node> children) {
     Node n;
     ElementData e;
     e.tag = std::move(tag);
+    e.attrs.reserve(props.size());
     for (const Prop& p : props) {
         switch (p.kind) {
         case Prop::Kind::None:
@@ -126,17 +127,17 @@ Node element(std::string tag, Props props, std::vector<Node> children) {
                     break;
                 }
             }
-            if (!replaced) e.attrs.push_back(Attr{p.name, p.value});
+            if (!replaced) e.attrs.push_back(Attr{std::move(p.name), std::move(p.value)});
             break;
         }
         case Prop::Kind::Listener:
-            e.listeners.push_back(Listener{p.name, p.handler});
+            e.listeners.push_back(Listener{std::move(p.name), std::move(p.handler)});
             break;
         case Prop::Kind::Key:
-            n.key = p.value;
+            n.key = std::move(p.value);
             break;
         case Prop::Kind::Html:
-            e.inner_html = p.value;
+            e.inner_html = std::move(p.value);
             break;
         }
     }

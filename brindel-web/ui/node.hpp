@@ -83,9 +83,11 @@ struct Node {
 struct Prop {
     enum class Kind : std::uint8_t { None, Attr, Listener, Key, Html };
     Kind kind = Kind::None;
-    std::string name;
-    std::string value;
-    Handler handler;
+    // Mutable so that an element can take them out of its (const) initializer list instead of
+    // copying: a prop list is built for one element and used once.
+    mutable std::string name;
+    mutable std::string value;
+    mutable Handler handler;
 };
 using Props = std::initializer_list<Prop>;
 

@@ -108,6 +108,7 @@ RouteDef<R> route_for(std::string_view pattern, M V::*... members) {
             }
         };
         (assign(members), ...);
+        (void)assign;  // unused by rows without parameters
         return R(std::in_place_type<V>, std::move(v));
     };
     Pattern pat = d.pattern;
@@ -124,6 +125,7 @@ RouteDef<R> route_for(std::string_view pattern, M V::*... members) {
             }
         };
         (collect(members), ...);
+        (void)collect;
         std::string out;
         std::size_t i = 0;
         for (const auto& s : pat.segments) {
@@ -250,14 +252,14 @@ struct RouterSetup {
     Routes<R> routes;
     // The outlet's content for a route. A new screen instance is mounted for each distinct path,
     // so leaving a screen (even for the same screen with other parameters) drops its state.
-    std::function<Node(const R&)> screen;
+    std::function<Node(const R&)> screen{};
     // A layout component that calls outlet<R>() where the screen goes; none: the outlet alone.
     Node (*layout)() = nullptr;
     // The history to follow (the host's, shared with the page bridge); none: the router keeps
     // its own, starting at "/".
     History* history = nullptr;
     // What the outlet shows for a path that no row matches (only without a catch-all row).
-    std::function<Node(const std::string&)> unmatched;
+    std::function<Node(const std::string&)> unmatched{};
 };
 
 namespace detail {
