@@ -177,6 +177,8 @@ struct Session {
         return wait_for([&] { return body_text().find(needle) != std::string::npos; }, 30s);
     }
     void screenshot(const std::string& name) {
+        // Text in the embedded fonts shows only once their block period is over.
+        std::this_thread::sleep_for(3500ms);
         auto v = call("GET", "/screenshot");
         if (!v.is_string()) return;
         fs::create_directories(BRINDEL_ARTIFACT_DIR);
