@@ -117,21 +117,34 @@ void visit(simdjson::ondemand::value v, std::size_t& sink) {
     }
 }
 
+void traverse_all(simdjson::ondemand::parser& parser) {
+    std::size_t sink = 0;
+    for (const auto& d : content()) {
+        simdjson::padded_string padded(d.text);
+        auto doc = parser.iterate(padded).value_unsafe();
+        visit(doc.get_value().value_unsafe(), sink);
+    }
+    benchmark::DoNotOptimize(sink);
+}
+
 // Each pass starts from a fresh parser, as one engine build does.
 void BM_RawOnDemandTraversal(benchmark::State& state) {
     for (auto _ : state) {
         simdjson::ondemand::parser parser;
-        std::size_t sink = 0;
-        for (const auto& d : content()) {
-            simdjson::padded_string padded(d.text);
-            auto doc = parser.iterate(padded).value_unsafe();
-            visit(doc.get_value().value_unsafe(), sink);
-        }
-        benchmark::DoNotOptimize(sink);
+        traverse_all(parser);
     }
     state.SetBytesProcessed(state.iterations() * total_bytes());
 }
 BENCHMARK(BM_RawOnDemandTraversal)->Unit(benchmark::kMillisecond);
+
+// The same traversal with the parser's buffers already allocated: the bare reading speed.
+void BM_RawOnDemandTraversalWarmParser(benchmark::State& state) {
+    simdjson::ondemand::parser parser;
+    traverse_all(parser);
+    for (auto _ : state) traverse_all(parser);
+    state.SetBytesProcessed(state.iterations() * total_bytes());
+}
+BENCHMARK(BM_RawOnDemandTraversalWarmParser)->Unit(benchmark::kMillisecond);
 
 void BM_BuildEngine(benchmark::State& state) {
     for (auto _ : state) {
