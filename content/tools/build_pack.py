@@ -1,0 +1,613 @@
+#!/usr/bin/env python3
+"""Builds the content pack (content/api/contenu/*.json and the class pictures) from the
+readable source tables in content/tools/src/.
+
+Authors edit the .txt sources; this script checks them and writes the documents. The committed
+JSON is the product. Run:  python3 content/tools/build_pack.py
+"""
+
+import hashlib
+import json
+import math
+import os
+import re
+import sys
+import unicodedata
+from collections import OrderedDict
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+import catalogue  # noqa: E402
+import frescos  # noqa: E402
+from title_rules import ALL_RULES, rule_of  # noqa: E402
+
+SRC = os.path.join(HERE, "src")
+OUT = os.path.normpath(os.path.join(HERE, "..", "api", "contenu"))
+
+LEVEL_FILES = ["cp", "ce1", "ce2", "cm1", "cm2", "6e", "5e", "4e", "3e", "2de", "1re", "tle"]
+PRIMARY = ["cp", "ce1", "ce2", "cm1", "cm2"]
+FRESCO_DIR = "fresques"  # beside the documents, so "fresques/cm1.svg" resolves against them
+
+problems = []
+
+
+def problem(msg):
+    problems.append(msg)
+
+
+def slug(text):
+    t = unicodedata.normalize("NFKD", text)
+    t = "".join(c for c in t if not unicodedata.combining(c)).lower()
+    t = t.replace("œ", "oe").replace("æ", "ae")
+    t = re.sub(r"[^a-z0-9]+", "-", t).strip("-")
+    return t
+
+
+def split_fields(value, n=None):
+    parts = [p.strip() for p in value.split(" | ")]
+    if n is not None and len(parts) < n:
+        raise ValueError(f"expected {n} fields in: {value}")
+    return parts
+
+
+# ---------------------------------------------------------------- curriculum sources
+
+
+class Lesson:
+    def __init__(self, scope, title, where):
+        self.scope = scope
+        self.title = title
+        self.code = slug(title)
+        self.where = where
+        self.texts = []
+        self.examples = []
+        self.tip = None
+        self.md = []
+        self.figures = []
+        self.bank = None  # (file, section): listed in lessons.json
+        self.companion = None  # (file, section): a drill's list, not listed
+        self.facts = []
+
+
+def parse_level(path):
+    level = None
+    subject = None
+    domain = None
+    chapter = None
+    lesson = None
+    with open(path, encoding="utf-8") as f:
+        for number, raw in enumerate(f, 1):
+            line = raw.rstrip("\n")
+            stripped = line.strip()
+            if not stripped or stripped.startswith("%%"):
+                continue
+            where = f"{os.path.basename(path)}:{number}"
+            if ":" not in stripped:
+                raise ValueError(f"{where}: no directive in: {stripped}")
+            key, _, value = stripped.partition(":")
+            key = key.strip()
+            value = value.strip()
+            try:
+                if key == "level":
+                    k, label, stage, cycle, age = split_fields(value, 5)
+                    level = OrderedDict(key=k, label=label, stage=stage, cycle=cycle, age=age,
+                                        teacher=None, fresco=f"{FRESCO_DIR}/{k}.svg", subjects=[])
+                    level["_curricula"] = OrderedDict()
+                elif key == "teacher":
+                    name, role = split_fields(value, 2)
+                    level["teacher"] = OrderedDict(name=name, role=role)
+                elif key == "subject":
+                    k, title, icon = split_fields(value, 3)
+                    subject = OrderedDict(key=k, title=title, icon=icon, objectifs=[], notions=[], activites=[])
+                    level["subjects"].append(subject)
+                    level["_curricula"][f"{level['key']}/{k}"] = []
+                    domain = chapter = lesson = None
+                elif key == "note":
+                    subject["note"] = value
+                elif key == "obj":
+                    subject["objectifs"].append(value)
+                elif key == "not":
+                    subject["notions"].append(value)
+                elif key == "act":
+                    subject["activites"].append(value)
+                elif key == "domain":
+                    domain = OrderedDict(title=value, chapters=[])
+                    level["_curricula"][f"{level['key']}/{subject['key']}"].append(domain)
+                    chapter = lesson = None
+                elif key == "chapter":
+                    chapter = OrderedDict(code="ch-" + slug(value), title=value, lessons=[])
+                    domain["chapters"].append(chapter)
+                    lesson = None
+                elif key == "lesson":
+                    lesson = Lesson(f"{level['key']}/{subject['key']}", value, where)
+                    chapter["lessons"].append(lesson)
+                elif key == "text":
+                    lesson.texts.append(value)
+                elif key == "ex":
+                    lesson.examples.append(value)
+                elif key == "tip":
+                    lesson.tip = value
+                elif key == "md":
+                    lesson.md.append(value)
+                elif key == "fig":
+                    prim, props, *cap = split_fields(value, 2)
+                    fig = OrderedDict(kind="svg", primitive=prim, props=json.loads(props))
+                    if cap and cap[0]:
+                        fig["caption"] = cap[0]
+                    lesson.figures.append(fig)
+                elif key == "chart":
+                    spec, *cap = split_fields(value, 1)
+                    fig = OrderedDict(kind="chart", spec=json.loads(spec))
+                    if cap and cap[0]:
+                        fig["caption"] = cap[0]
+                    lesson.figures.append(fig)
+                elif key == "img":
+                    src, alt, *cap = split_fields(value, 2)
+                    fig = OrderedDict(kind="image", src=src, alt=alt)
+                    if cap and cap[0]:
+                        fig["caption"] = cap[0]
+                    lesson.figures.append(fig)
+                elif key == "bank":
+                    lesson.bank = tuple(split_fields(value, 2))
+                elif key == "companion":
+                    lesson.companion = tuple(split_fields(value, 2))
+                elif key == "q":
+                    prompt, answer, *others = split_fields(value, 3)
+                    lesson.facts.append((prompt, answer, others))
+                else:
+                    raise ValueError(f"unknown directive {key}")
+            except (ValueError, AttributeError, TypeError, KeyError) as e:
+                raise SystemExit(f"{where}: {e}")
+    return level
+
+
+def place_answer(prompt, answer, others):
+    """The stored choices: the answer among the distractors at a place fixed by the prompt."""
+    choices = list(others)
+    spot = int(hashlib.sha1(prompt.encode()).hexdigest(), 16) % (len(choices) + 1)
+    choices.insert(spot, answer)
+    return choices
+
+
+# ---------------------------------------------------------------- other sources
+
+
+def read_lines(name):
+    with open(os.path.join(SRC, name), encoding="utf-8") as f:
+        for raw in f:
+            s = raw.strip()
+            if s and not s.startswith("%%"):
+                yield s
+
+
+def load_conjugations():
+    table = OrderedDict()
+    for s in read_lines("conjugaisons.txt"):
+        head, infinitive, forms = split_fields(s, 3)
+        tense, verb = head.split()
+        forms = [x.strip() for x in forms.split(",")]
+        if len(forms) != 6:
+            problem(f"conjugaison {tense}/{verb}: {len(forms)} formes au lieu de 6")
+        table.setdefault(tense, OrderedDict())[verb] = OrderedDict(infinitive=infinitive, forms=forms)
+    return table
+
+
+# Outlines of the world map's continents, as drawn by the engine (quadratic curves).
+CONTINENT_PATHS = {
+    "Amérique du Nord": "M 20 40 Q 55 30 80 45 Q 90 70 65 90 Q 30 95 15 75 Z",
+    "Amérique du Sud": "M 55 100 Q 80 100 85 130 Q 78 165 55 175 Q 40 155 45 120 Z",
+    "Europe": "M 105 50 Q 130 42 145 55 Q 140 70 120 78 Q 100 72 105 55 Z",
+    "Afrique": "M 110 85 Q 145 82 155 105 Q 158 140 135 160 Q 108 158 100 130 Q 95 100 110 90 Z",
+    "Asie": "M 155 40 Q 220 30 250 55 Q 260 85 230 95 Q 190 90 165 85 Q 150 70 155 45 Z",
+}
+
+# Longitude/latitude box of each continent mapped onto the box of its outline (x0, x1, y_top, y_bottom).
+PROJECTION = {
+    "Europe": ((-25, 35, 66, 35), (105, 142, 49, 75)),
+    "Afrique": ((-18, 52, 37, -35), (103, 153, 88, 156)),
+    "Asie": ((25, 145, 55, -10), (158, 252, 42, 92)),
+    "Amérique du Nord": ((-125, -60, 55, 8), (22, 82, 42, 88)),
+    "Amérique du Sud": ((-82, -35, 12, -55), (48, 84, 103, 170)),
+}
+
+
+def outline_points(path):
+    tokens = path.replace("Z", "").split()
+    pts = []
+    i = 0
+    cur = None
+    while i < len(tokens):
+        op = tokens[i]
+        if op == "M":
+            cur = (float(tokens[i + 1]), float(tokens[i + 2]))
+            pts.append(cur)
+            i += 3
+        elif op == "Q":
+            c = (float(tokens[i + 1]), float(tokens[i + 2]))
+            e = (float(tokens[i + 3]), float(tokens[i + 4]))
+            for k in range(1, 21):
+                t = k / 20
+                x = (1 - t) ** 2 * cur[0] + 2 * (1 - t) * t * c[0] + t * t * e[0]
+                y = (1 - t) ** 2 * cur[1] + 2 * (1 - t) * t * c[1] + t * t * e[1]
+                pts.append((x, y))
+            cur = e
+            i += 5
+        else:
+            raise ValueError(op)
+    return pts
+
+
+def inside(pts, x, y):
+    n = len(pts)
+    res = False
+    j = n - 1
+    for i in range(n):
+        xi, yi = pts[i]
+        xj, yj = pts[j]
+        if (yi > y) != (yj > y) and x < (xj - xi) * (y - yi) / (yj - yi) + xi:
+            res = not res
+        j = i
+    return res
+
+
+def distance_to_edge(pts, x, y):
+    best = float("inf")
+    for i in range(len(pts)):
+        (x1, y1), (x2, y2) = pts[i], pts[(i + 1) % len(pts)]
+        dx, dy = x2 - x1, y2 - y1
+        t = max(0, min(1, ((x - x1) * dx + (y - y1) * dy) / (dx * dx + dy * dy or 1)))
+        best = min(best, math.hypot(x - (x1 + t * dx), y - (y1 + t * dy)))
+    return best
+
+
+def place_marker(outline, lon, lat):
+    (lo0, lo1, la0, la1), (x0, x1, y0, y1) = PROJECTION[outline]
+    x = x0 + (lon - lo0) / (lo1 - lo0) * (x1 - x0)
+    y = y0 + (lat - la0) / (la1 - la0) * (y1 - y0)
+    pts = outline_points(CONTINENT_PATHS[outline])
+    cx = sum(p[0] for p in pts) / len(pts)
+    cy = sum(p[1] for p in pts) / len(pts)
+    # Pull the point toward the outline's centre until it sits well inside.
+    for step in range(0, 41):
+        t = step / 40
+        px, py = x + (cx - x) * t, y + (cy - y) * t
+        rx, ry = round(px), round(py)
+        if inside(pts, rx, ry) and distance_to_edge(pts, rx, ry) >= 2.5:
+            return rx, ry
+    return round(cx), round(cy)
+
+
+def load_geo():
+    capitals = []
+    rivers = []
+    for s in read_lines("geo.txt"):
+        if s.startswith("river "):
+            key, name, name_of, mouth, cities = split_fields(s[6:], 5)
+            rivers.append(OrderedDict(key=key, name=name, nameOf=name_of, mouth=mouth,
+                                      cities=[c.strip() for c in cities.split(",")]))
+            continue
+        continent, country, country_of, capital, lon, lat = split_fields(s, 6)
+        lon, lat = float(lon), float(lat)
+        outline = continent
+        if continent == "Amériques":
+            outline = "Amérique du Nord" if lat > 12 else "Amérique du Sud"
+        x, y = place_marker(outline, lon, lat)
+        if not inside(outline_points(CONTINENT_PATHS[outline]), x, y):
+            problem(f"géographie : le point de {country} sort de son continent")
+        capitals.append(OrderedDict(country=country, countryOf=country_of, capital=capital,
+                                    continent=continent, x=x, y=y))
+    return OrderedDict(capitals=capitals, rivers=rivers)
+
+
+def load_recitations():
+    texts = []
+    cur = None
+    passage = None
+    for s in read_lines("recitations.txt"):
+        key, _, value = s.partition(":")
+        value = value.strip()
+        if key == "texte":
+            k, level, title, author = split_fields(value, 4)
+            cur = OrderedDict(key=k, title=title, author=author, level=level, passages=[])
+            texts.append(cur)
+        elif key == "passage":
+            passage = OrderedDict(title=value, lines=[])
+            cur["passages"].append(passage)
+        elif key == "v":
+            passage["lines"].append(value)
+        else:
+            raise SystemExit(f"recitations.txt: directive inconnue {key}")
+    return OrderedDict(texts=texts)
+
+
+# ---------------------------------------------------------------- sheets
+
+PRONOUNS = ["je", "tu", "il", "nous", "vous", "ils"]
+TENSE_NAMES = {
+    "PRESENT": "présent", "IMPARFAIT": "imparfait", "FUTUR": "futur simple",
+    "PASSE_COMPOSE": "passé composé", "PASSE_SIMPLE": "passé simple",
+    "PLUS_QUE_PARFAIT": "plus-que-parfait", "CONDITIONNEL": "conditionnel présent",
+    "SUBJONCTIF": "subjonctif présent",
+}
+
+
+def with_pronoun(i, form, subjunctive=False):
+    p = PRONOUNS[i]
+    if i == 0 and re.match(r"[aeiouyéèêh]", form):
+        p = "j'"
+        text = p + form
+    else:
+        text = f"{p} {form}"
+    if subjunctive:
+        text = ("qu'" + text if i in (2, 5) else "que " + text) if not text.startswith("j'") else "que " + text
+    return text
+
+
+def conjugation_figures(entry, conjugations):
+    scope, title, phrase, tense, verbs = entry
+    figs = []
+    for verb in verbs[:2]:
+        c = conjugations[tense][verb]
+        forms = [with_pronoun(i, f, tense == "SUBJONCTIF") for i, f in enumerate(c["forms"])]
+        figs.append(OrderedDict(kind="svg", primitive="ConjugationCard",
+                                props=OrderedDict(forms=forms, infinitive=c["infinitive"],
+                                                  tense=TENSE_NAMES[tense]),
+                                caption=f"« {c['infinitive']} » {phrase}"))
+    return figs
+
+
+def sheet_markdown(lesson, has_exercises):
+    out = [f"## {lesson.title}", ""]
+    for t in lesson.texts:
+        out += [t, ""]
+    if lesson.examples:
+        out += ["### Exemples", ""]
+        out += [f"- {e}" for e in lesson.examples]
+        out.append("")
+    if lesson.md:
+        out += [m if m != "." else "" for m in lesson.md]
+        out.append("")
+    if lesson.tip:
+        out += [f"> **Astuce :** {lesson.tip}", ""]
+    if has_exercises:
+        out += ["Quand tu te sens prêt, lance la série d'exercices : prends ton temps et relis la question avant de répondre.", ""]
+    return "\n".join(out).rstrip() + "\n"
+
+
+# ---------------------------------------------------------------- build
+
+
+def main():
+    levels = [parse_level(os.path.join(SRC, f"{k}.txt")) for k in LEVEL_FILES]
+    conjugations = load_conjugations()
+    geo = load_geo()
+    recitations = load_recitations()
+
+    lessons_by_scope = OrderedDict()
+    all_lessons = []
+    for level in levels:
+        for scope, domains in level["_curricula"].items():
+            lst = []
+            for d in domains:
+                for ch in d["chapters"]:
+                    lst.extend(ch["lessons"])
+            lessons_by_scope[scope] = lst
+            all_lessons.extend(lst)
+            codes = [l.code for l in lst]
+            for c in set(codes):
+                if codes.count(c) > 1:
+                    problem(f"{scope}: code de leçon en double « {c} »")
+            titles = [l.title for l in lst]
+            for t in set(titles):
+                if titles.count(t) > 1:
+                    problem(f"{scope}: titre de leçon en double « {t} »")
+
+    by_key = {(l.scope, l.title): l for l in all_lessons}
+
+    # Catalogue lessons at their exact scope and title.
+    coded = OrderedDict()
+    catalogue_pairs = catalogue.all_entries()
+    for scope, title, kind in catalogue_pairs:
+        if (scope, title) not in by_key:
+            problem(f"leçon du catalogue absente du programme : {scope} « {title} »")
+    cat_set = {(s, t) for s, t, _ in catalogue_pairs}
+    for l in all_lessons:
+        if (l.scope, l.title) in cat_set:
+            coded.setdefault(l.scope, []).append(l.title)
+
+    # Banks and the lesson index.
+    banks = OrderedDict()
+    index = OrderedDict()
+
+    def put_facts(file, section, key, lesson):
+        if not lesson.facts:
+            problem(f"{lesson.where}: liste de banque sans question pour « {lesson.title} »")
+        facts = []
+        for prompt, answer, others in lesson.facts:
+            if answer in others:
+                problem(f"{lesson.where}: la réponse figure aussi parmi les leurres : {prompt}")
+            facts.append(OrderedDict(prompt=prompt, choices=place_answer(prompt, answer, others), answer=answer))
+        prompts = [f["prompt"] for f in facts]
+        if len(set(prompts)) != len(prompts):
+            problem(f"{lesson.where}: deux questions identiques dans « {lesson.title} »")
+        banks.setdefault(file, OrderedDict()).setdefault(section, OrderedDict())[key] = facts
+
+    drill_titles = {(s, t) for s, t, *_ in catalogue.DRILL}
+    for l in all_lessons:
+        if l.bank:
+            file, section = l.bank
+            index.setdefault(l.scope, OrderedDict())[l.title] = OrderedDict(file=file, export=section, lesson=l.title)
+            put_facts(file, section, l.title, l)
+            if (l.scope, l.title) in cat_set:
+                problem(f"{l.where}: une leçon du catalogue ne doit pas être servie par une banque")
+        elif l.companion:
+            put_facts(*l.companion, l.title, l)
+        elif l.facts:
+            problem(f"{l.where}: questions sans banque pour « {l.title} »")
+    for scope, title, *_ in catalogue.DRILL:
+        file, section = catalogue.DRILL_BANK[scope]
+        l = by_key.get((scope, title))
+        if l and l.companion != (file, section):
+            problem(f"{l.where}: la liste d'accompagnement doit être {file} / {section}")
+    rf, rs, rk = catalogue.RIVERS_BANK
+    if rk not in banks.get(rf, {}).get(rs, {}):
+        problem("la liste des fleuves et climats du CM1 manque")
+    indexed_files = {ref["file"] for m in index.values() for ref in m.values()}
+    for file in banks:
+        if file not in indexed_files:
+            problem(f"la banque {file} n'est nommée par aucune leçon de lessons.json : le client ne la chargerait pas")
+
+    # Which lessons have exercises, and by what.
+    conj_by_key = {(e[0], e[1]): e for e in catalogue.CONJUGATION}
+    kinds = OrderedDict()
+    family_reach = []
+    for l in all_lessons:
+        key = (l.scope, l.title)
+        if l.bank:
+            kinds[key] = "banque"
+        elif key in cat_set:
+            kinds[key] = "catalogue"
+        else:
+            r = rule_of(l.title)
+            if r is not None:
+                kinds[key] = "familles"
+                family_reach.append((l, r))
+    reached = {r for _, r in family_reach if _.scope.split("/")[0] in PRIMARY and _.scope.endswith("/maths")}
+    for r in ALL_RULES:
+        if r not in reached:
+            problem(f"aucune leçon de mathématiques du primaire n'atteint la règle {r}")
+    for l, r in family_reach:
+        lvl, subj = l.scope.split("/")
+        if not (lvl in PRIMARY and subj == "maths"):
+            problem(f"{l.where}: « {l.title} » ({l.scope}) tombe par hasard sur la règle {r} des familles")
+
+    # Knowledge-test minimums.
+    for lvl in PRIMARY:
+        for subj in ("maths", "francais"):
+            n = sum(1 for l in lessons_by_scope.get(f"{lvl}/{subj}", []) if (l.scope, l.title) in kinds)
+            if n < 4:
+                problem(f"{lvl}/{subj}: seulement {n} leçons testables")
+
+    # Sheets.
+    fiches = OrderedDict()
+    for l in all_lessons:
+        key = (l.scope, l.title)
+        has_ex = key in kinds
+        figures = list(l.figures)
+        if key in conj_by_key:
+            figures = conjugation_figures(conj_by_key[key], conjugations) + figures
+        needs = has_ex or l.scope.split("/")[0] in ("cm1", "6e")
+        if not l.texts:
+            if needs:
+                problem(f"{l.where}: « {l.title} » ({l.scope}) n'a pas de fiche")
+            continue
+        fiches.setdefault(l.scope, OrderedDict())[l.code] = OrderedDict(
+            markdown=sheet_markdown(l, has_ex), figures=figures)
+
+    used_kinds = set()
+    chart_kinds = set()
+    images = 0
+    for scope in fiches.values():
+        for doc in scope.values():
+            for fig in doc["figures"]:
+                if fig["kind"] == "svg":
+                    used_kinds.add(fig["primitive"])
+                elif fig["kind"] == "chart":
+                    chart_kinds.add(fig["spec"]["kind"])
+                else:
+                    images += 1
+                    drawn = {lv["fresco"] for lv in levels}
+                    if fig["src"] not in drawn and not os.path.exists(os.path.join(OUT, fig["src"])):
+                        problem(f"image absente du paquet : {fig['src']}")
+    every_kind = ["NumberLine", "FractionDisc", "ColumnOperation", "TokenGroups", "PatternStrip", "Balance",
+                  "Thermometer", "Clock", "UnitLadder", "Polygon", "MeasuredShape", "Solid", "Angle",
+                  "SquaredGrid", "FrenchMap", "WorldMap", "Compass", "SolarSystem", "WaterCycle", "Timeline",
+                  "FlowChain", "PictureCards", "SoundCard", "SentenceParts", "ConjugationCard"]
+    for k in every_kind:
+        if k not in used_kinds:
+            problem(f"aucune fiche n'utilise la figure {k}")
+    for k in ("bar", "line", "pie"):
+        if k not in chart_kinds:
+            problem(f"aucune fiche n'utilise de graphique {k}")
+    if images == 0:
+        problem("aucune fiche ne montre d'image")
+
+    # Conjugation tables cover the catalogue.
+    for e in catalogue.CONJUGATION:
+        for v in e[4]:
+            if v not in conjugations.get(e[3], {}):
+                problem(f"conjugaison absente : {e[3]}/{v}")
+
+    known_levels = {lv["key"] for lv in levels}
+    for t in recitations["texts"]:
+        if t["level"] not in known_levels:
+            problem(f"récitation « {t['title']} » : niveau inconnu {t['level']}")
+
+    # Documents.
+    curriculum = OrderedDict()
+    curriculum["levels"] = []
+    curriculum["lessons"] = OrderedDict()
+    curriculum["curricula"] = OrderedDict()
+    for level in levels:
+        curricula = level.pop("_curricula")
+        curriculum["levels"].append(level)
+        for scope, domains in curricula.items():
+            curriculum["lessons"][scope] = [OrderedDict(code=l.code, title=l.title) for l in lessons_by_scope[scope]]
+            curriculum["curricula"][scope] = [
+                OrderedDict(title=d["title"], chapters=[
+                    OrderedDict(code=ch["code"], title=ch["title"],
+                                lessons=[OrderedDict(code=l.code, title=l.title) for l in ch["lessons"]])
+                    for ch in d["chapters"]])
+                for d in domains]
+
+    fiches_engine = OrderedDict()
+    fiches_engine["pack"] = "Contenu Marvelin Brindel — programme, exercices, fiches et récitations écrits pour l'application."
+    for level in curriculum["levels"]:
+        for s in level["subjects"]:
+            scope = f"{level['key']}/{s['key']}"
+            n = len(curriculum["lessons"].get(scope, []))
+            fiches_engine[scope] = f"{s['title']} — {level['label']} : {n} leçons"
+
+    docs = OrderedDict()
+    docs["curriculum.json"] = curriculum
+    docs["lessons.json"] = index
+    docs["coded-registry.json"] = coded
+    docs["conjugations.json"] = conjugations
+    docs["geo.json"] = geo
+    docs["fiches-engine.json"] = fiches_engine
+    docs["fiches.json"] = fiches
+    docs["recitations.json"] = recitations
+    for name, bank in banks.items():
+        docs[name] = bank
+
+    if problems:
+        for p in problems:
+            print("PROBLÈME :", p)
+        print(f"{len(problems)} problème(s) : rien n'est écrit.")
+        return 1
+
+    os.makedirs(OUT, exist_ok=True)
+    keep = set(docs)
+    for name in os.listdir(OUT):
+        if name.endswith(".json") and name not in keep:
+            os.remove(os.path.join(OUT, name))
+    for name, doc in docs.items():
+        with open(os.path.join(OUT, name), "w", encoding="utf-8") as f:
+            json.dump(doc, f, ensure_ascii=False, indent=1)
+            f.write("\n")
+    frescos.write_all(os.path.join(OUT, FRESCO_DIR), curriculum["levels"])
+
+    print(f"{len(curriculum['levels'])} niveaux, {sum(len(lv['subjects']) for lv in curriculum['levels'])} matières, "
+          f"{len(all_lessons)} leçons, {sum(len(s) for s in fiches.values())} fiches")
+    count = {}
+    for v in kinds.values():
+        count[v] = count.get(v, 0) + 1
+    print("leçons avec exercices :", ", ".join(f"{k} {v}" for k, v in count.items()))
+    for name in docs:
+        print(f"  {name}: {os.path.getsize(os.path.join(OUT, name))} octets")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
