@@ -11,5 +11,6 @@ int cmd_figure(std::span<const std::string_view> args);
 int cmd_chart(std::span<const std::string_view> args);
 int cmd_check(std::span<const std::string_view> args);
 int cmd_test(std::span<const std::string_view> args);  // in cmd_knowledge.cpp
+int cmd_markdown(std::span<const std::string_view> args);
 
 }  // namespace brindel::cli

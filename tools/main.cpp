@@ -1,4 +1,4 @@
-// brindel-cli: questions, figures, charts and content checks from the command line.
+// brindel-cli: questions, figures, charts, sheet Markdown and content checks from the command line.
 
 #include <array>
 #include <exception>
@@ -24,6 +24,7 @@ constexpr std::array commands{
     Command{"chart", &brindel::cli::cmd_chart, "chart 'SPEC_JSON'"},
     Command{"check", &brindel::cli::cmd_check, "check --content DIR"},
     Command{"test", &brindel::cli::cmd_test, "test --content DIR --scope SCOPE --seed N [--codes c1,c2,...]"},
+    Command{"markdown", &brindel::cli::cmd_markdown, "markdown < SHEET.md"},
 };
 
 void print_usage(std::ostream& out) {

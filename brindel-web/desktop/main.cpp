@@ -1,0 +1,33 @@
+// Entry point of the desktop program.
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "log.hpp"
+#include "startup.hpp"
+#include "window.hpp"
+
+namespace brindel {
+extern const std::string_view kAppStyleSheet;
+}
+
+int main(int argc, char** argv) {
+    using namespace brindel;
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    Registry registry = system_registry();
+    if (handle_command_line(args, registry, system_launcher()) == StartAction::Exit) return 0;
+    register_program(own_program_path(), registry);
+
+    WindowSettings settings;
+    settings.title = std::string(kWindowTitle);
+    settings.style_sheet = kAppStyleSheet;
+    const char* automation = std::getenv("BRINDEL_AUTOMATION");
+    settings.automation = automation && std::string_view(automation) == "1";
+
+    const char* directives = std::getenv("BRINDEL_LOG");
+    setup_logging(parse_log_directives(directives ? std::optional<std::string_view>(directives) : std::nullopt));
+    spdlog::info("Marvelin Brindel {} starting", kVersion);
+    return run_window(settings);
+}

@@ -1,0 +1,76 @@
+#pragma once
+// Start-up measurement: once the first screen with content is painted, prints the wall-clock
+// time and the peak memory of this process and its web processes, then quits. Used by the
+// start-up benchmark for the program and for the bare WebKitGTK baseline alike.
+
+#include <dirent.h>
+#include <gtk/gtk.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace brindel::probe {
+
+inline bool enabled() {
+    const char* v = std::getenv("BRINDEL_STARTUP_PROBE");
+    return v && std::string(v) == "1";
+}
+
+// Peak resident memory (VmHWM) of a process, in KiB.
+inline long peak_kib(const std::string& pid) {
+    std::ifstream in("/proc/" + pid + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return 0;
+}
+
+inline long parent_of(const std::string& pid) {
+    std::ifstream in("/proc/" + pid + "/stat");
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto close = all.rfind(')');
+    if (close == std::string::npos) return -1;
+    long ppid = -1;
+    std::sscanf(all.c_str() + close + 2, "%*c %ld", &ppid);
+    return ppid;
+}
+
+// This process and its direct children (the web and network processes).
+inline long tree_peak_kib() {
+    long self = static_cast<long>(::getpid());
+    long total = peak_kib(std::to_string(self));
+    if (DIR* d = ::opendir("/proc")) {
+        while (dirent* e = ::readdir(d)) {
+            std::string name = e->d_name;
+            if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+            if (parent_of(name) == self) total += peak_kib(name);
+        }
+        ::closedir(d);
+    }
+    return total;
+}
+
+// Checks after two animation frames whether the page shows `selector`; if so, reports and quits.
+inline void check_painted(WebKitWebView* view, const char* selector) {
+    std::string body = std::string("await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));"
+                                   "return document.querySelector('") + selector + "') !== null;";
+    webkit_web_view_call_async_javascript_function(
+        view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer) {
+            JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+            if (v && jsc_value_to_boolean(v)) {
+                std::printf("first-paint-unix-us %lld\npeak-kib %ld\n", static_cast<long long>(g_get_real_time()),
+                            tree_peak_kib());
+                std::fflush(stdout);
+                gtk_main_quit();
+            }
+            if (v) g_object_unref(v);
+        },
+        nullptr);
+}
+
+}  // namespace brindel::probe

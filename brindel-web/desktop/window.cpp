@@ -1,0 +1,194 @@
+#include "window.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <span>
+
+#include "desktop_host.hpp"
+#include "glib_loop.hpp"
+#include "log.hpp"
+#include "probe.hpp"
+#include "screens/shell.hpp"
+#include "ui/bridge.hpp"
+#include "ui/router.hpp"
+#include "ui/runtime.hpp"
+
+namespace brindel {
+
+extern const std::span<const unsigned char> kBridgeScript;
+extern const std::span<const unsigned char> kPibouPng;
+
+namespace {
+
+constexpr const char* kScheme = "brindel";
+constexpr const char* kOrigin = "brindel://app";
+
+// Only our own script runs; content (raw HTML in sheets) can neither load nor inline scripts.
+constexpr const char* kPolicy =
+    "default-src 'none'; script-src 'self'; style-src 'self' 'unsafe-inline'; font-src data:; "
+    "img-src 'self' data: blob: https: http:; connect-src 'none'; frame-src 'none'; object-src 'none'; "
+    "base-uri 'none'; form-action 'none'";
+
+std::string escape_html(std::string_view s) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+struct WindowState {
+    std::string page;
+    GlibLoop loop;
+    Host host;
+    ui::History history{"/"};
+    std::unique_ptr<ui::Bridge> bridge;
+    std::unique_ptr<ui::Runtime> runtime;
+    WebKitWebView* view = nullptr;
+    GtkWidget* window = nullptr;
+};
+
+void evaluate(WebKitWebView* view, const std::string& script) {
+    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+}
+
+void serve(WebKitURISchemeRequest* request, gpointer data) {
+    auto* app = static_cast<WindowState*>(data);
+    std::string path = webkit_uri_scheme_request_get_path(request);
+    auto respond = [&](const void* bytes, std::size_t size, const char* mime) {
+        GBytes* b = g_bytes_new(bytes, size);
+        GInputStream* stream = g_memory_input_stream_new_from_bytes(b);
+        WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+        webkit_uri_scheme_response_set_content_type(response, mime);
+        webkit_uri_scheme_request_finish_with_response(request, response);
+        g_object_unref(response);
+        g_object_unref(stream);
+        g_bytes_unref(b);
+    };
+    if (path == "/bridge.js") return respond(kBridgeScript.data(), kBridgeScript.size(), "text/javascript");
+    if (path == "/pibou.png") return respond(kPibouPng.data(), kPibouPng.size(), "image/png");
+    // Every other path is a location of the application: the shell page, which starts there.
+    respond(app->page.data(), app->page.size(), "text/html; charset=utf-8");
+}
+
+void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+    auto* app = static_cast<WindowState*>(data);
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value)) return;
+    char* text = jsc_value_to_string(value);
+    if (auto error = app->bridge->receive(text)) spdlog::warn("page message ignored: {}", *error);
+    g_free(text);
+}
+
+// Navigation stays inside the application's own pages.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+        return FALSE;
+    auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+    WebKitURIRequest* req = webkit_navigation_action_get_request(webkit_navigation_policy_decision_get_navigation_action(nav));
+    const char* uri = webkit_uri_request_get_uri(req);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri && g_str_has_prefix(uri, "brindel://app/")) {
+        webkit_policy_decision_use(decision);
+    } else {
+        spdlog::info("navigation to {} refused", uri ? uri : "");
+        webkit_policy_decision_ignore(decision);
+    }
+    return TRUE;
+}
+
+WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
+    return static_cast<WindowState*>(data)->view;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, "brindel");
+    webkit_application_info_set_version(info, 1, 0, 15);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
+}
+
+}  // namespace
+
+std::string shell_page(std::string_view title, std::string_view style_sheet) {
+    std::string page;
+    page.reserve(style_sheet.size() + 1024);
+    page += "<!doctype html><html lang=\"fr\"><head><meta charset=\"utf-8\">";
+    page += "<meta http-equiv=\"Content-Security-Policy\" content=\"";
+    page += kPolicy;
+    page += "\"><meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>";
+    page += escape_html(title);
+    page += "</title><style>";
+    page += style_sheet;
+    page += "</style><script src=\"/bridge.js\" defer></script></head>"
+            "<body class=\"min-h-screen bg-background text-foreground antialiased\"><div id=\"app\"></div></body></html>";
+    return page;
+}
+
+int run_window(const WindowSettings& settings) {
+    gtk_init(nullptr, nullptr);
+    auto app = std::make_unique<WindowState>();
+    app->page = shell_page(settings.title, settings.style_sheet);
+
+    WebKitWebContext* context = webkit_web_context_get_default();
+    webkit_web_context_register_uri_scheme(context, kScheme, serve, app.get(), nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+    if (settings.automation) {
+        webkit_web_context_set_automation_allowed(context, TRUE);
+        g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), app.get());
+    }
+
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    webkit_user_content_manager_register_script_message_handler(content, "brindel");
+    g_signal_connect(content, "script-message-received::brindel", G_CALLBACK(on_message), app.get());
+
+    app->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                             content, "is-controlled-by-automation", settings.automation, nullptr));
+    g_object_unref(content);
+    WebKitSettings* ws = webkit_web_view_get_settings(app->view);
+    webkit_settings_set_enable_developer_extras(ws, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(ws, FALSE);
+    g_signal_connect(app->view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+
+    app->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(app->window), settings.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(app->window), 1200, 800);
+    gtk_container_add(GTK_CONTAINER(app->window), GTK_WIDGET(app->view));
+    g_signal_connect(app->window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+
+    WebKitWebView* view = app->view;
+    app->host = make_desktop_host(Loop{[loop = &app->loop](std::function<void()> f) { loop->post(std::move(f)); },
+                                       [loop = &app->loop](std::int64_t ms, std::function<void()> f) {
+                                           loop->schedule(ms, std::move(f));
+                                       }},
+                                  [view](std::string_view script) { evaluate(view, std::string(script)); });
+    const bool probing = probe::enabled();
+    app->bridge = std::make_unique<ui::Bridge>([view, probing](const std::string& json) {
+        evaluate(view, "window.brindelBridge.receive(" + json + ");");
+        // The hall's first screen with content is its list of classes.
+        if (probing) probe::check_painted(view, "#app li");
+    });
+    app->runtime = std::make_unique<ui::Runtime>(app->loop, app->bridge->sink());
+    app->bridge->attach(*app->runtime, &app->history);
+    app->runtime->mount(ui::component(App, static_cast<const Host*>(&app->host), &app->history));
+
+    webkit_web_view_load_uri(app->view, (std::string(kOrigin) + "/").c_str());
+    gtk_widget_show_all(app->window);
+    gtk_main();
+
+    app->runtime->unmount();
+    return 0;
+}
+
+}  // namespace brindel

@@ -1,0 +1,256 @@
+#include "host.hpp"
+
+#include <ctime>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "files.hpp"
+#include "log.hpp"
+
+namespace brindel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kAppFolder = "marvelin-brindel";
+
+std::string reason_phrase(long status) {
+    switch (status) {
+        case 100: return "Continue";
+        case 101: return "Switching Protocols";
+        case 102: return "Processing";
+        case 103: return "Early Hints";
+        case 200: return "OK";
+        case 201: return "Created";
+        case 202: return "Accepted";
+        case 203: return "Non Authoritative Information";
+        case 204: return "No Content";
+        case 205: return "Reset Content";
+        case 206: return "Partial Content";
+        case 207: return "Multi-Status";
+        case 208: return "Already Reported";
+        case 226: return "IM Used";
+        case 300: return "Multiple Choices";
+        case 301: return "Moved Permanently";
+        case 302: return "Found";
+        case 303: return "See Other";
+        case 304: return "Not Modified";
+        case 305: return "Use Proxy";
+        case 307: return "Temporary Redirect";
+        case 308: return "Permanent Redirect";
+        case 400: return "Bad Request";
+        case 401: return "Unauthorized";
+        case 402: return "Payment Required";
+        case 403: return "Forbidden";
+        case 404: return "Not Found";
+        case 405: return "Method Not Allowed";
+        case 406: return "Not Acceptable";
+        case 407: return "Proxy Authentication Required";
+        case 408: return "Request Timeout";
+        case 409: return "Conflict";
+        case 410: return "Gone";
+        case 411: return "Length Required";
+        case 412: return "Precondition Failed";
+        case 413: return "Payload Too Large";
+        case 414: return "URI Too Long";
+        case 415: return "Unsupported Media Type";
+        case 416: return "Range Not Satisfiable";
+        case 417: return "Expectation Failed";
+        case 418: return "I'm a teapot";
+        case 421: return "Misdirected Request";
+        case 422: return "Unprocessable Entity";
+        case 423: return "Locked";
+        case 424: return "Failed Dependency";
+        case 425: return "Too Early";
+        case 426: return "Upgrade Required";
+        case 428: return "Precondition Required";
+        case 429: return "Too Many Requests";
+        case 431: return "Request Header Fields Too Large";
+        case 451: return "Unavailable For Legal Reasons";
+        case 500: return "Internal Server Error";
+        case 501: return "Not Implemented";
+        case 502: return "Bad Gateway";
+        case 503: return "Service Unavailable";
+        case 504: return "Gateway Timeout";
+        case 505: return "HTTP Version Not Supported";
+        case 506: return "Variant Also Negotiates";
+        case 507: return "Insufficient Storage";
+        case 508: return "Loop Detected";
+        case 510: return "Not Extended";
+        case 511: return "Network Authentication Required";
+        default: return {};
+    }
+}
+
+bool is_success(long status) { return status >= 200 && status <= 299; }
+
+}  // namespace
+
+std::string status_text(long status) {
+    std::string phrase = reason_phrase(status);
+    return fmt::format("{} {}", status, phrase.empty() ? "<unknown status code>" : phrase);
+}
+
+bool is_valid_utf8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        auto c = static_cast<unsigned char>(s[i]);
+        std::size_t len;
+        char32_t cp;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            len = 4;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + len > s.size()) return false;
+        for (std::size_t k = 1; k < len; ++k) {
+            auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        // Overlong forms, surrogates and values past the last code point are not Unicode.
+        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) ||
+            (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+bool is_plain_file_name(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (char c : name) {
+        if (c == '/' || c == '\\' || c == '\0' || c == ':') return false;
+    }
+    return true;
+}
+
+std::string base_url(const Host& host) {
+    if (host.env) {
+        if (auto v = host.env("BRINDEL_BASE_URL"); v && is_valid_utf8(*v)) return *v;
+    }
+    return host.default_base_url;
+}
+
+std::optional<fs::path> content_cache_dir(const Host& host) {
+    if (!host.local_dir) return std::nullopt;
+    fs::path dir = *host.local_dir / kAppFolder / "contenu";
+    if (!ensure_dir(dir)) return std::nullopt;
+    return dir;
+}
+
+void fetch_content(const Host& host, std::string name, std::function<void(ContentResult)> done) {
+    if (!is_plain_file_name(name)) {
+        // A name with a path in it would read or write outside the cache folder.
+        std::string message = fmt::format("{}: refused document name (it must be a plain file name)", name);
+        host.loop.post([done = std::move(done), message = std::move(message)] { done(ContentError{message}); });
+        return;
+    }
+    std::optional<fs::path> cache;
+    if (auto dir = content_cache_dir(host)) cache = *dir / name;
+    std::string url = base_url(host) + "/api/contenu/" + name;
+    log_http_debug("GET {}", url);
+    host.http(HttpRequest{"GET", url, std::nullopt},
+              [name, cache, done = std::move(done)](HttpResult result) {
+                  std::string error;
+                  if (auto* r = std::get_if<HttpResponse>(&result)) {
+                      if (is_success(r->status)) {
+                          if (cache && !write_file_atomic(*cache, r->body))
+                              log_warn("could not write the cached copy of {}", name);
+                          done(std::move(r->body));
+                          return;
+                      }
+                      error = fmt::format("{}: HTTP {}", name, status_text(r->status));
+                  } else {
+                      error = fmt::format("{}: {}", name, std::get<TransportError>(result).message);
+                  }
+                  if (cache) {
+                      if (auto text = read_text_file(*cache)) {
+                          log_info("{} served from the local copy ({})", name, error);
+                          done(std::move(*text));
+                          return;
+                      }
+                  }
+                  done(ContentError{std::move(error)});
+              });
+}
+
+void service_request(const Host& host, std::string_view, std::optional<std::string>,
+                     std::function<void(ServiceResult)> done) {
+    host.loop.post([done = std::move(done)] { done(Unavailable{}); });
+}
+
+void pibou_ask(const Host& host, std::string json_body, std::function<void(PibouResult)> done) {
+    host.http(HttpRequest{"POST", base_url(host) + "/api/pibou", std::move(json_body)},
+              [done = std::move(done)](HttpResult r) { done(std::move(r)); });
+}
+
+void pibou_awake(const Host& host, std::function<void(bool)> done) {
+    host.http(HttpRequest{"GET", base_url(host) + "/api/pibou", std::nullopt},
+              [done = std::move(done)](HttpResult result) {
+                  auto* r = std::get_if<HttpResponse>(&result);
+                  if (!r || !is_success(r->status)) return done(false);
+                  auto doc = nlohmann::json::parse(r->body, nullptr, false);
+                  if (doc.is_object()) {
+                      auto it = doc.find("awake");
+                      if (it != doc.end() && it->is_boolean()) return done(it->get<bool>());
+                  }
+                  done(false);
+              });
+}
+
+std::optional<fs::path> state_path(const Host& host, std::string_view key) {
+    if (!host.roaming_dir || !is_plain_file_name(key)) return std::nullopt;
+    fs::path dir = *host.roaming_dir / kAppFolder / "etat";
+    if (!ensure_dir(dir)) return std::nullopt;
+    return dir / (std::string(key) + ".json");
+}
+
+std::optional<std::string> read_state(const Host& host, std::string_view key) {
+    auto path = state_path(host, key);
+    if (!path) return std::nullopt;
+    return read_text_file(*path);
+}
+
+bool write_state(const Host& host, std::string_view key, std::string_view text) {
+    auto path = state_path(host, key);
+    return path && write_file_atomic(*path, text);
+}
+
+std::int64_t now_millis(const Host& host) {
+    std::int64_t ms = host.clock_ms();
+    return ms < 0 ? 0 : ms;
+}
+
+std::string iso_utc(std::int64_t millis) {
+    if (millis < 0) millis = 0;
+    std::time_t secs = static_cast<std::time_t>(millis / 1000);
+    std::tm tm{};
+    gmtime_r(&secs, &tm);
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", tm.tm_year + 1900, tm.tm_mon + 1,
+                       tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, millis % 1000);
+}
+
+std::string now_iso(const Host& host) { return iso_utc(now_millis(host)); }
+
+void sleep_ms(const Host& host, std::int64_t ms, std::function<void()> done) {
+    host.loop.after(ms < 0 ? 0 : ms, std::move(done));
+}
+
+void scroll_to_top(const Host& host) {
+    if (host.run_script) host.run_script("window.scrollTo(0, 0);");
+}
+
+}  // namespace brindel

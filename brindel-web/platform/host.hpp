@@ -1,0 +1,107 @@
+#pragma once
+// Host services: every clock reading, file, network request and page script of the client goes
+// through a Host, so tests can substitute a virtual clock, temporary folders and scripted answers.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace brindel {
+
+// The UI thread's event loop, as seen by the host: where every asynchronous result is delivered.
+struct Loop {
+    // Runs the function on the UI thread soon; callable from any thread.
+    std::function<void(std::function<void()>)> post;
+    // Runs the function on the UI thread after the given number of milliseconds.
+    std::function<void(std::int64_t, std::function<void()>)> after;
+};
+
+struct HttpRequest {
+    std::string method;  // "GET" or "POST"
+    std::string url;
+    std::optional<std::string> json_body;
+};
+
+struct HttpResponse {
+    long status = 0;
+    std::string body;
+};
+
+struct TransportError {
+    std::string message;  // the HTTP client's own description
+};
+
+using HttpResult = std::variant<HttpResponse, TransportError>;
+
+// Sends a request and delivers the outcome on the loop.
+using HttpSend = std::function<void(HttpRequest, std::function<void(HttpResult)>)>;
+
+struct Host {
+    Loop loop;
+    HttpSend http;
+    // Environment variable lookup; nothing when unset.
+    std::function<std::optional<std::string>(const char*)> env;
+    // Wall clock, milliseconds since 1970-01-01 UTC (may be negative on a badly set clock).
+    std::function<std::int64_t()> clock_ms;
+    // Stand-ins for the roaming and local application data folders; nothing when unknown.
+    std::optional<std::filesystem::path> roaming_dir;
+    std::optional<std::filesystem::path> local_dir;
+    // Runs a script in the page; a no-op when there is no page.
+    std::function<void(std::string_view)> run_script;
+    // Base address used when the environment names none (a deployment setting).
+    std::string default_base_url;
+};
+
+// A content document's text, or the error text shown to the pupil.
+struct ContentError {
+    std::string message;
+    bool operator==(const ContentError&) const = default;
+};
+using ContentResult = std::variant<std::string, ContentError>;
+
+// The member-data service: this host never reaches it.
+struct Unavailable {
+    bool operator==(const Unavailable&) const = default;
+};
+using ServiceResult = std::variant<std::string, Unavailable>;
+
+// The tutor's answer: status and body, or a transport failure.
+using PibouResult = std::variant<HttpResponse, TransportError>;
+
+std::string base_url(const Host& host);
+void fetch_content(const Host& host, std::string name, std::function<void(ContentResult)> done);
+void service_request(const Host& host, std::string_view path, std::optional<std::string> body,
+                     std::function<void(ServiceResult)> done);
+void pibou_ask(const Host& host, std::string json_body, std::function<void(PibouResult)> done);
+void pibou_awake(const Host& host, std::function<void(bool)> done);
+std::optional<std::filesystem::path> state_path(const Host& host, std::string_view key);
+std::int64_t now_millis(const Host& host);
+std::string now_iso(const Host& host);
+void sleep_ms(const Host& host, std::int64_t ms, std::function<void()> done);
+void scroll_to_top(const Host& host);
+
+// Reads a local state entry; nothing when there is no path or no readable file.
+std::optional<std::string> read_state(const Host& host, std::string_view key);
+// Replaces a local state entry atomically; false when it could not be written.
+bool write_state(const Host& host, std::string_view key, std::string_view text);
+
+// The content cache folder, created when missing; nothing when it cannot be had.
+std::optional<std::filesystem::path> content_cache_dir(const Host& host);
+
+// Whether a document name or state key stays a plain file name inside its folder.
+bool is_plain_file_name(std::string_view name);
+
+// "YYYY-MM-DDTHH:MM:SS.mmmZ" for a time in milliseconds since the epoch (negative clamps to 0).
+std::string iso_utc(std::int64_t millis);
+
+// "404 Not Found"; "<unknown status code>" after the number when the code has no standard phrase.
+std::string status_text(long status);
+
+bool is_valid_utf8(std::string_view s);
+
+}  // namespace brindel

@@ -1,0 +1,401 @@
+#include "host.hpp"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "files.hpp"
+#include "http_curl.hpp"
+#include "log.hpp"
+#include "manual_loop.hpp"
+
+namespace brindel {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        path = fs::temp_directory_path() /
+               ("brindel-host-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
+        fs::create_directories(path);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    static std::atomic<int>& counter() {
+        static std::atomic<int> c{0};
+        return c;
+    }
+};
+
+// A loopback service: answers per path from a table, records what it was asked.
+struct FakeService {
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+    std::mutex mutex;
+    std::map<std::string, std::pair<int, std::string>> answers;
+    std::vector<std::string> paths;
+    std::vector<std::string> bodies;
+    std::vector<std::string> content_types;
+
+    FakeService() {
+        auto handle = [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex);
+            paths.push_back(req.path);
+            bodies.push_back(req.body);
+            content_types.push_back(req.get_header_value("Content-Type"));
+            auto it = answers.find(req.path);
+            if (it == answers.end()) {
+                res.status = 404;
+                return;
+            }
+            res.status = it->second.first;
+            res.set_content(it->second.second, "application/json");
+        };
+        server.Get(".*", handle);
+        server.Post(".*", handle);
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~FakeService() {
+        server.stop();
+        thread.join();
+    }
+    std::string origin() const { return "http://127.0.0.1:" + std::to_string(port); }
+    void answer(const std::string& path, int status, std::string body) {
+        std::lock_guard lock(mutex);
+        answers[path] = {status, std::move(body)};
+    }
+    std::vector<std::string> seen() {
+        std::lock_guard lock(mutex);
+        return paths;
+    }
+};
+
+// A port on which nothing listens: bound, then closed.
+int closed_port() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), len);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+struct Fixture {
+    ManualLoop manual;
+    TempDir roaming, local;
+    std::map<std::string, std::string> environment;
+    std::int64_t clock = 0;
+    std::vector<std::string> scripts;
+    std::unique_ptr<HttpWorkers> workers;
+    Host host;
+
+    Fixture() {
+        workers = std::make_unique<HttpWorkers>(manual.loop(), 2);
+        host.loop = manual.loop();
+        host.http = [this](HttpRequest r, std::function<void(HttpResult)> done) {
+            workers->send(std::move(r), std::move(done));
+        };
+        host.env = [this](const char* name) -> std::optional<std::string> {
+            auto it = environment.find(name);
+            if (it == environment.end()) return std::nullopt;
+            return it->second;
+        };
+        host.clock_ms = [this] { return clock; };
+        host.roaming_dir = roaming.path;
+        host.local_dir = local.path;
+        host.run_script = [this](std::string_view s) { scripts.emplace_back(s); };
+        host.default_base_url = "https://default.invalid";
+    }
+
+    ContentResult fetch(const std::string& name) {
+        std::optional<ContentResult> out;
+        fetch_content(host, name, [&](ContentResult r) { out = std::move(r); });
+        EXPECT_TRUE(manual.run_until([&] { return out.has_value(); }));
+        return out.value_or(ContentError{"no answer"});
+    }
+    fs::path cache_file(const std::string& name) const { return local.path / "marvelin-brindel" / "contenu" / name; }
+    void put_cache(const std::string& name, const std::string& text) {
+        fs::create_directories(cache_file(name).parent_path());
+        std::ofstream(cache_file(name)) << text;
+    }
+};
+
+std::string text_of(const ContentResult& r) {
+    if (auto* t = std::get_if<std::string>(&r)) return *t;
+    return "ERROR " + std::get<ContentError>(r).message;
+}
+
+TEST(FetchContent, SuccessReturnsTheTextAndRefreshesTheCache) {
+    FakeService service;
+    service.answer("/api/contenu/curriculum.json", 200, R"({"levels":[]})");
+    Fixture f;
+    f.environment["BRINDEL_BASE_URL"] = service.origin();
+    f.put_cache("curriculum.json", "old copy");
+    EXPECT_EQ(text_of(f.fetch("curriculum.json")), R"({"levels":[]})");
+    EXPECT_EQ(read_text_file(f.cache_file("curriculum.json")), R"({"levels":[]})");
+    // No temporary file is left next to the copy.
+    int entries = 0;
+    for ([[maybe_unused]] auto& e : fs::directory_iterator(f.cache_file("x").parent_path())) ++entries;
+    EXPECT_EQ(entries, 1);
+}
+
+TEST(FetchContent, FailuresFallBackToTheCacheOrGiveTheErrorText) {
+    struct Case {
+        const char* what;
+        int status;
+        std::optional<std::string> cached;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"500 with a copy", 500, "cached text", "cached text"},
+        {"500 without a copy", 500, std::nullopt, "ERROR geo.json: HTTP 500 Internal Server Error"},
+        {"404 without a copy", 404, std::nullopt, "ERROR geo.json: HTTP 404 Not Found"},
+        {"unknown status", 599, std::nullopt, "ERROR geo.json: HTTP 599 <unknown status code>"},
+        {"redirect status is no success", 304, std::nullopt, "ERROR geo.json: HTTP 304 Not Modified"},
+    };
+    FakeService service;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        service.answer("/api/contenu/geo.json", c.status, "server body");
+        Fixture f;
+        f.environment["BRINDEL_BASE_URL"] = service.origin();
+        if (c.cached) f.put_cache("geo.json", *c.cached);
+        EXPECT_EQ(text_of(f.fetch("geo.json")), c.expected);
+        // A failed fetch never replaces the copy.
+        EXPECT_EQ(read_text_file(f.cache_file("geo.json")), c.cached);
+    }
+}
+
+TEST(FetchContent, UnreachableServiceUsesTheCopyOrNamesTheDocument) {
+    Fixture f;
+    f.environment["BRINDEL_BASE_URL"] = "http://127.0.0.1:" + std::to_string(closed_port());
+    std::string error = text_of(f.fetch("curriculum.json"));
+    EXPECT_EQ(error.rfind("ERROR curriculum.json: ", 0), 0u) << error;
+    EXPECT_GT(error.size(), std::string("ERROR curriculum.json: ").size());
+    f.put_cache("curriculum.json", "from before");
+    EXPECT_EQ(text_of(f.fetch("curriculum.json")), "from before");
+}
+
+TEST(FetchContent, BaseAddressIsUsedExactlyAsWritten) {
+    FakeService service;
+    service.answer("//api/contenu/a.json", 200, "double");
+    Fixture f;
+    f.environment["BRINDEL_BASE_URL"] = service.origin() + "/";
+    EXPECT_EQ(text_of(f.fetch("a.json")), "double");
+    EXPECT_EQ(service.seen(), std::vector<std::string>{"//api/contenu/a.json"});
+}
+
+TEST(FetchContent, ReadsAContentPackThroughAFileAddress) {
+    TempDir pack;
+    fs::create_directories(pack.path / "api" / "contenu");
+    std::ofstream(pack.path / "api" / "contenu" / "geo.json") << "{\"pays\":[]}";
+    Fixture f;
+    f.environment["BRINDEL_BASE_URL"] = "file://" + pack.path.string();
+    EXPECT_EQ(text_of(f.fetch("geo.json")), "{\"pays\":[]}");
+    std::string missing = text_of(f.fetch("absent.json"));
+    EXPECT_EQ(missing.rfind("ERROR absent.json: ", 0), 0u) << missing;
+}
+
+TEST(FetchContent, NamesThatWouldLeaveTheCacheFolderAreRefusedWithoutARequest) {
+    FakeService service;
+    Fixture f;
+    f.environment["BRINDEL_BASE_URL"] = service.origin();
+    for (std::string name : {"../x.json", "a/b.json", "/etc/passwd", "..", "", "a\\b.json"}) {
+        SCOPED_TRACE(name);
+        std::string r = text_of(f.fetch(name));
+        EXPECT_EQ(r, "ERROR " + name + ": refused document name (it must be a plain file name)");
+    }
+    EXPECT_TRUE(service.seen().empty());
+    EXPECT_FALSE(fs::exists(f.local.path / "marvelin-brindel" / "x.json"));
+}
+
+TEST(FetchContent, WithoutACacheFolderTheServiceStillAnswers) {
+    FakeService service;
+    service.answer("/api/contenu/a.json", 200, "fresh");
+    Fixture f;
+    f.environment["BRINDEL_BASE_URL"] = service.origin();
+    f.host.local_dir.reset();
+    EXPECT_EQ(text_of(f.fetch("a.json")), "fresh");
+    // A cache root that is a file cannot hold the folder: no cache, no failure.
+    Fixture g;
+    g.environment["BRINDEL_BASE_URL"] = service.origin();
+    std::ofstream(g.local.path / "marvelin-brindel") << "not a folder";
+    EXPECT_EQ(text_of(g.fetch("a.json")), "fresh");
+}
+
+TEST(BaseUrl, EnvironmentOrDefault) {
+    Fixture f;
+    EXPECT_EQ(base_url(f.host), "https://default.invalid");
+    f.environment["BRINDEL_BASE_URL"] = " https://x.example/ ";
+    EXPECT_EQ(base_url(f.host), " https://x.example/ ");
+    f.environment["BRINDEL_BASE_URL"] = "https://\xff.example";
+    EXPECT_EQ(base_url(f.host), "https://default.invalid");
+    f.environment["BRINDEL_BASE_URL"] = "https://\xc3\xa9t\xc3\xa9.example";
+    EXPECT_EQ(base_url(f.host), "https://\xc3\xa9t\xc3\xa9.example");
+}
+
+TEST(ServiceRequest, AnswersUnavailableWithoutAnyRequest) {
+    FakeService service;
+    Fixture f;
+    f.environment["BRINDEL_BASE_URL"] = service.origin();
+    std::optional<ServiceResult> out;
+    service_request(f.host, "/api/carnet", std::string(R"({"membre":"x"})"), [&](ServiceResult r) { out = r; });
+    EXPECT_FALSE(out.has_value()) << "delivered through the loop, not re-entrantly";
+    f.manual.run_ready();
+    ASSERT_TRUE(out.has_value());
+    EXPECT_EQ(*out, ServiceResult{Unavailable{}});
+    EXPECT_TRUE(service.seen().empty());
+}
+
+TEST(Pibou, AwakeProbeReadsOnlyABooleanAwakeMember) {
+    struct Case {
+        int status;
+        std::string body;
+        bool awake;
+    };
+    const Case cases[] = {
+        {200, R"({"awake":true})", true},   {200, R"({"awake":false})", false}, {200, R"({"awake":"yes"})", false},
+        {200, "[true]", false},             {200, "not json", false},           {500, R"({"awake":true})", false},
+    };
+    FakeService service;
+    Fixture f;
+    f.environment["BRINDEL_BASE_URL"] = service.origin();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        service.answer("/api/pibou", c.status, c.body);
+        std::optional<bool> out;
+        pibou_awake(f.host, [&](bool b) { out = b; });
+        ASSERT_TRUE(f.manual.run_until([&] { return out.has_value(); }));
+        EXPECT_EQ(*out, c.awake);
+    }
+    f.environment["BRINDEL_BASE_URL"] = "http://127.0.0.1:" + std::to_string(closed_port());
+    std::optional<bool> out;
+    pibou_awake(f.host, [&](bool b) { out = b; });
+    ASSERT_TRUE(f.manual.run_until([&] { return out.has_value(); }));
+    EXPECT_FALSE(*out);
+}
+
+TEST(Pibou, AskPostsCompactJsonAndGivesStatusAndBody) {
+    FakeService service;
+    service.answer("/api/pibou", 503, "pibou-endormi");
+    Fixture f;
+    f.environment["BRINDEL_BASE_URL"] = service.origin();
+    std::optional<PibouResult> out;
+    pibou_ask(f.host, R"({"messages":[]})", [&](PibouResult r) { out = std::move(r); });
+    ASSERT_TRUE(f.manual.run_until([&] { return out.has_value(); }));
+    auto* r = std::get_if<HttpResponse>(&*out);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->status, 503);
+    EXPECT_EQ(r->body, "pibou-endormi");
+    std::lock_guard lock(service.mutex);
+    EXPECT_EQ(service.bodies.back(), R"({"messages":[]})");
+    EXPECT_EQ(service.content_types.back(), "application/json");
+}
+
+TEST(StatePath, LivesUnderTheApplicationFolderAndCreatesIt) {
+    Fixture f;
+    auto p = state_path(f.host, "brindel.carnet.v1");
+    ASSERT_TRUE(p.has_value());
+    EXPECT_EQ(*p, f.roaming.path / "marvelin-brindel" / "etat" / "brindel.carnet.v1.json");
+    EXPECT_TRUE(fs::is_directory(p->parent_path()));
+    EXPECT_FALSE(read_state(f.host, "brindel.carnet.v1").has_value());
+    ASSERT_TRUE(write_state(f.host, "brindel.carnet.v1", R"({"a":1})"));
+    ASSERT_TRUE(write_state(f.host, "brindel.carnet.v1", R"({"a":2})"));
+    EXPECT_EQ(read_state(f.host, "brindel.carnet.v1"), R"({"a":2})");
+    EXPECT_FALSE(state_path(f.host, "../escape").has_value());
+    f.host.roaming_dir.reset();
+    EXPECT_FALSE(state_path(f.host, "brindel.carnet.v1").has_value());
+    EXPECT_FALSE(write_state(f.host, "brindel.carnet.v1", "{}"));
+}
+
+TEST(Clock, IsoTextAndMillis) {
+    struct Case {
+        std::int64_t ms;
+        const char* iso;
+    };
+    const Case cases[] = {
+        {0, "1970-01-01T00:00:00.000Z"},
+        {-5, "1970-01-01T00:00:00.000Z"},
+        {1700000000123, "2023-11-14T22:13:20.123Z"},
+        {951782400007, "2000-02-29T00:00:00.007Z"},
+    };
+    Fixture f;
+    for (const auto& c : cases) {
+        f.clock = c.ms;
+        EXPECT_EQ(now_iso(f.host), c.iso) << c.ms;
+        EXPECT_EQ(now_millis(f.host), c.ms < 0 ? 0 : c.ms);
+    }
+}
+
+TEST(Sleep, CompletesOnTheLoopAfterTheVirtualDelay) {
+    Fixture f;
+    bool done = false;
+    sleep_ms(f.host, 900, [&] { done = true; });
+    f.manual.advance(899);
+    EXPECT_FALSE(done);
+    f.manual.advance(1);
+    EXPECT_TRUE(done);
+}
+
+TEST(ScrollToTop, RunsTheScrollScript) {
+    Fixture f;
+    scroll_to_top(f.host);
+    EXPECT_EQ(f.scripts, std::vector<std::string>{"window.scrollTo(0, 0);"});
+}
+
+TEST(Logging, DirectivesSetLevelsAndHttpStaysAtWarnings) {
+    using L = spdlog::level::level_enum;
+    struct Case {
+        std::optional<std::string_view> env;
+        L brindel;
+        L http;
+    };
+    const Case cases[] = {
+        {std::nullopt, L::info, L::warn},
+        {"", L::info, L::warn},
+        {"debug", L::debug, L::warn},
+        {"info,http=trace", L::info, L::warn},
+        {"warn,http=error", L::warn, L::err},
+        {"bogus,brindel=debug", L::debug, L::warn},
+        {" error , nonsense=loud ", L::err, L::err},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.env.value_or("<unset>")));
+        auto filter = parse_log_directives(c.env);
+        EXPECT_EQ(level_for(filter, "brindel"), c.brindel);
+        EXPECT_EQ(level_for(filter, "http"), c.http);
+    }
+}
+
+TEST(Files, AtomicWriteReplacesWholeFile) {
+    TempDir d;
+    auto p = d.path / "f.json";
+    ASSERT_TRUE(write_file_atomic(p, std::string(100000, 'a')));
+    ASSERT_TRUE(write_file_atomic(p, "short"));
+    EXPECT_EQ(read_text_file(p), "short");
+    EXPECT_FALSE(write_file_atomic(d.path / "missing-folder" / "f.json", "x"));
+}
+
+}  // namespace
+}  // namespace brindel

@@ -1,0 +1,43 @@
+#pragma once
+// HTTP(S) and file:// requests through libcurl, run on worker threads and delivered on the loop.
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "host.hpp"
+
+namespace brindel {
+
+// Performs one request on the calling thread with a fresh client in its default configuration.
+HttpResult perform_http(const HttpRequest& request);
+
+// A few threads that perform requests so that the UI thread never waits on the network.
+class HttpWorkers {
+public:
+    explicit HttpWorkers(Loop loop, unsigned threads = 6);
+    ~HttpWorkers();
+    HttpWorkers(const HttpWorkers&) = delete;
+    HttpWorkers& operator=(const HttpWorkers&) = delete;
+
+    void send(HttpRequest request, std::function<void(HttpResult)> done);
+
+private:
+    struct Job {
+        HttpRequest request;
+        std::function<void(HttpResult)> done;
+    };
+    void run();
+
+    Loop loop_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> jobs_;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace brindel

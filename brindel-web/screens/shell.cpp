@@ -1,0 +1,91 @@
+#include "shell.hpp"
+
+#include <fmt/format.h>
+
+#include "platform/startup.hpp"
+#include "services/content.hpp"
+#include "ui/runtime.hpp"
+
+namespace brindel {
+
+using namespace ui;
+
+const Routes<Route>& app_routes() {
+    static const Routes<Route> routes{{
+        route_for<route::Racine, Route>("/"),
+        route_for<route::Hall, Route>("/hall"),
+        route_for<route::Classe, Route>("/classe/:level", &route::Classe::level),
+        route_for<route::Curriculum, Route>("/classe/:level/:subject", &route::Curriculum::level,
+                                            &route::Curriculum::subject),
+        route_for<route::Lecon, Route>("/classe/:level/:subject/lecon/:code", &route::Lecon::level,
+                                       &route::Lecon::subject, &route::Lecon::code),
+        route_for<route::Recitation, Route>("/classe/:level/recitation/:texte", &route::Recitation::level,
+                                            &route::Recitation::texte),
+        route_for<route::Introuvable, Route>("/:..segments", &route::Introuvable::segments),
+    }};
+    return routes;
+}
+
+Node Patience(std::string what) {
+    return div({cls("mx-auto flex w-full max-w-4xl flex-col items-center gap-3 px-6 py-24")},
+               p({cls("text-sm text-muted-foreground")}, text(fmt::format("Chargement — {}…", what))));
+}
+
+Node Panne(std::string message) {
+    return div({cls("mx-auto flex w-full max-w-2xl flex-col items-center gap-3 px-6 py-24 text-center")},
+               p({cls("font-semibold")}, text("Le contenu n'a pas pu être chargé.")),
+               p({cls("text-sm text-muted-foreground")}, text(message)),
+               a({href("/hall"), cls("text-sm underline underline-offset-4")}, text("Réessayer")));
+}
+
+namespace {
+
+// Replaces the current location by the hall once rendered, so back never returns here.
+Node ToHall() {
+    auto& nav = use_navigator<Route>();
+    use_effect([&nav] { nav.replace(route::Hall{}); });
+    return empty();
+}
+
+// The hall until its screen exists: the classes of the curriculum, in order.
+Node HallList() {
+    auto& contenu = use_context<Contenu>();
+    const auto& state = contenu.curriculum.get();
+    if (state.is_pending()) return component(Patience, std::string("le programme"));
+    if (state.is_failed()) return component(Panne, state.error());
+    std::vector<Node> items;
+    for (const auto& level : state.value()->levels) items.push_back(keyed(level.key, li({}, text(level.label))));
+    return main_({cls("mx-auto w-full max-w-4xl px-6 py-10")}, h1({cls("text-2xl font-heading")}, text("Les classes")),
+                 ul({cls("mt-4 flex flex-col gap-1")}, std::move(items)));
+}
+
+Node screen_of(const Route& r) {
+    return std::visit(
+        [](const auto& v) -> Node {
+            using V = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<V, route::Racine> || std::is_same_v<V, route::Introuvable>) {
+                return component(ToHall);
+            } else if constexpr (std::is_same_v<V, route::Hall>) {
+                return component(HallList);
+            } else {
+                // Screens still to come fall back on the hall list.
+                return component(HallList);
+            }
+        },
+        r);
+}
+
+}  // namespace
+
+Node Coquille() { return fragment(outlet<Route>()); }
+
+Node App(const Host* host, History* history) {
+    provide_context(HostCtx{host});
+    provide_contenu(*host);
+    return fragment(router<Route>({.routes = app_routes(), .screen = screen_of, .layout = Coquille, .history = history, .unmatched = {}}),
+                    p({cls("pointer-events-none fixed bottom-2 left-3 z-50 select-none text-[11px] "
+                           "text-muted-foreground/70 tabular-nums")},
+                      text(fmt::format("Marvelin Brindel · {}", kVersion))));
+}
+
+}  // namespace brindel

@@ -1,0 +1,64 @@
+#pragma once
+// The application shell: shared contexts, the route table, the layout and the shared states.
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "host.hpp"
+#include "ui/node.hpp"
+#include "ui/router.hpp"
+
+namespace brindel {
+
+namespace route {
+struct Racine {
+    bool operator==(const Racine&) const = default;
+};
+struct Hall {
+    bool operator==(const Hall&) const = default;
+};
+struct Classe {
+    std::string level;
+    bool operator==(const Classe&) const = default;
+};
+struct Curriculum {
+    std::string level;
+    std::string subject;
+    bool operator==(const Curriculum&) const = default;
+};
+struct Lecon {
+    std::string level;
+    std::string subject;
+    std::string code;
+    bool operator==(const Lecon&) const = default;
+};
+struct Recitation {
+    std::string level;
+    std::string texte;
+    bool operator==(const Recitation&) const = default;
+};
+struct Introuvable {
+    std::vector<std::string> segments;
+    bool operator==(const Introuvable&) const = default;
+};
+}  // namespace route
+
+using Route = std::variant<route::Racine, route::Hall, route::Classe, route::Curriculum, route::Lecon,
+                           route::Recitation, route::Introuvable>;
+
+const ui::Routes<Route>& app_routes();
+
+// The host, shared with every screen below the root.
+struct HostCtx {
+    const Host* host;
+};
+
+// The root: contexts, router and version badge. The history is the one the page follows.
+ui::Node App(const Host* host, ui::History* history);
+
+ui::Node Coquille();
+ui::Node Patience(std::string what);
+ui::Node Panne(std::string message);
+
+}  // namespace brindel

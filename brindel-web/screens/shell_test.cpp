@@ -1,0 +1,97 @@
+#include "screens/shell.hpp"
+
+#include <gtest/gtest.h>
+
+#include "services/scripted_host.hpp"
+#include "ui/headless.hpp"
+
+namespace brindel {
+namespace {
+
+using namespace ui;
+using testing::ScriptedHost;
+
+TEST(Routes, MatchBySegmentCountAndStaticSegments) {
+    struct Case {
+        const char* path;
+        Route route;
+    };
+    const Case cases[] = {
+        {"/", route::Racine{}},
+        {"/hall", route::Hall{}},
+        {"/classe/cm1", route::Classe{"cm1"}},
+        {"/classe/cm1/maths", route::Curriculum{"cm1", "maths"}},
+        {"/classe/cm1/recitation", route::Curriculum{"cm1", "recitation"}},
+        {"/classe/cm1/recitation/le-loup", route::Recitation{"cm1", "le-loup"}},
+        {"/classe/cm1/maths/lecon/M1", route::Lecon{"cm1", "maths", "M1"}},
+        {"/foo/bar", route::Introuvable{{"foo", "bar"}}},
+        {"/classe", route::Introuvable{{"classe"}}},
+        {"/classe/cm1/maths/lecon", route::Introuvable{{"classe", "cm1", "maths", "lecon"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto parsed = app_routes().parse(c.path);
+        ASSERT_TRUE(parsed.has_value());
+        EXPECT_EQ(*parsed, c.route);
+        EXPECT_EQ(app_routes().print(c.route), c.path);
+    }
+}
+
+struct Shell {
+    ScriptedHost service;
+    History history{"/"};
+    std::unique_ptr<TestApp> app;
+    explicit Shell(std::string start = "/") : history(std::move(start)) {
+        app = std::make_unique<TestApp>(component(App, static_cast<const Host*>(&service.host), &history), &history);
+    }
+    void load() {
+        service.answer_all();
+        app->run_until_idle();
+    }
+};
+
+TEST(Shell, StartsOnTheHallByReplacementWithTheVersionBadge) {
+    Shell s;
+    EXPECT_EQ(s.history.path(), "/hall");
+    EXPECT_FALSE(s.history.can_go_back());
+    EXPECT_EQ(s.app->get_by_text("Chargement — le programme…").attr("class"), "text-sm text-muted-foreground");
+    auto badge = s.app->get_by_text("Marvelin Brindel · 1.0.15");
+    EXPECT_TRUE(badge.has_class("pointer-events-none"));
+    EXPECT_TRUE(badge.has_class("text-[11px]"));
+}
+
+TEST(Shell, UnknownPathsLandOnTheHall) {
+    for (const char* start : {"/foo/bar", "/classe", "/"}) {
+        Shell s(start);
+        EXPECT_EQ(s.history.path(), "/hall") << start;
+        EXPECT_EQ(s.history.entries().size(), 1u) << start;
+    }
+}
+
+TEST(Shell, HallListsTheLevelsOnceTheCurriculumIsReady) {
+    Shell s;
+    s.service.answers["/api/contenu/curriculum.json"] = HttpResponse{
+        200, R"({"levels":[{"key":"cp","label":"CP","stage":"Primaire","cycle":"2","age":"6 ans",)"
+             R"("teacher":{"name":"M. Bel","role":"Maître"},"fresco":"","subjects":[]},)"
+             R"({"key":"ce1","label":"CE1","stage":"Primaire","cycle":"2","age":"7 ans",)"
+             R"("teacher":{"name":"M. Bel","role":"Maître"},"fresco":"","subjects":[]}],"curricula":{}})"};
+    s.load();
+    auto items = s.app->all_by_role("listitem");
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].text(), "CP");
+    EXPECT_EQ(items[1].text(), "CE1");
+}
+
+TEST(Shell, FailureShowsPanneWithARetryAnchorToTheHall) {
+    Shell s;
+    s.load();
+    auto message = s.app->get_by_text("curriculum.json: Could not connect to server");
+    EXPECT_EQ(message.attr("class"), "text-sm text-muted-foreground");
+    s.app->get_by_text("Le contenu n'a pas pu être chargé.");
+    auto retry = s.app->get_by_role("link", "Réessayer");
+    EXPECT_EQ(retry.attr("href"), "/hall");
+    EXPECT_EQ(retry.attr("class"), "text-sm underline underline-offset-4");
+}
+
+}  // namespace
+}  // namespace brindel

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Cold start to first painted screen and peak memory: the application against a bare
+# WebKitGTK window loading a static page, measured the same way, one run each, under Xvfb.
+# Usage: scripts/measure-startup.sh [build dir]   (default build/dev; builds both programs)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/dev}
+[ -n "${NO_BUILD:-}" ] || cmake --build "$build" --target brindel webkit-baseline >/dev/null
+display=":$((200 + $$ % 50))"
+Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null || true' EXIT
+sleep 1
+home=$(mktemp -d)
+trap 'kill $xvfb 2>/dev/null || true; rm -rf "$home"' EXIT
+
+run() {  # prints "<ms> <peak KiB>"
+  local start out
+  start=$(date +%s%6N)
+  # No session bus here: skip the accessibility bridge, whose time-out would dominate.
+  out=$(DISPLAY=$display NO_AT_BRIDGE=1 BRINDEL_STARTUP_PROBE=1 HOME=$home XDG_CONFIG_HOME=$home/config \
+        XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache BRINDEL_LOG=warn timeout 60 "$@")
+  local painted peak
+  painted=$(sed -n 's/^first-paint-unix-us //p' <<<"$out")
+  peak=$(sed -n 's/^peak-kib //p' <<<"$out")
+  echo "$(( (painted - start) / 1000 )) $peak"
+}
+
+read -r base_ms base_kib < <(run "$build/brindel-web/desktop/webkit-baseline")
+read -r app_ms app_kib < <(run "$build/brindel-web/desktop/brindel")
+echo "baseline  first paint ${base_ms} ms  peak ${base_kib} KiB"
+echo "brindel   first paint ${app_ms} ms  peak ${app_kib} KiB"
+awk -v a="$app_ms" -v b="$base_ms" -v am="$app_kib" -v bm="$base_kib" \
+  'BEGIN { printf "ratio     time %.2fx  memory %.2fx  (goal: within 1.3x)\n", a / b, am / bm }'
