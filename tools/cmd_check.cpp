@@ -4,6 +4,7 @@
 #include "cli.hpp"
 #include "commands.hpp"
 #include "content_report.hpp"
+#include "engine/family_label.hpp"
 #include "engine/registry.hpp"
 
 namespace brindel::cli {
@@ -23,6 +24,7 @@ int cmd_check(std::span<const std::string_view> raw) {
     ReportInput input;
     input.documents = &documents;
     input.engine = engine.get();
+    input.family_name = [](std::string_view title) { return family_label(title).value_or(std::string()); };
     for (const CatalogueEntry& e : catalogue_entries()) {
         input.catalogue.push_back({std::string(e.scope), std::string(e.title), std::string(e.section)});
     }
