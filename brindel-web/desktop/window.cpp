@@ -12,6 +12,7 @@
 #include "probe.hpp"
 #include "screens/shell.hpp"
 #include "ui/bridge.hpp"
+#include "ui/node.hpp"
 #include "ui/router.hpp"
 #include "ui/runtime.hpp"
 
@@ -30,20 +31,6 @@ constexpr const char* kPolicy =
     "default-src 'none'; script-src 'self'; style-src 'self' 'unsafe-inline'; font-src data:; "
     "img-src 'self' data: blob: https: http:; connect-src 'none'; frame-src 'none'; object-src 'none'; "
     "base-uri 'none'; form-action 'none'";
-
-std::string escape_html(std::string_view s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
 
 struct WindowState {
     std::string page;
@@ -127,7 +114,7 @@ std::string shell_page(std::string_view title, std::string_view style_sheet) {
     page += "<meta http-equiv=\"Content-Security-Policy\" content=\"";
     page += kPolicy;
     page += "\"><meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>";
-    page += escape_html(title);
+    page += ui::escape_html(title);
     page += "</title><style>";
     page += style_sheet;
     page += "</style><script src=\"/bridge.js\" defer></script></head>"

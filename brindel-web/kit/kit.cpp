@@ -6,10 +6,7 @@
 
 #include "kit/icon_data.hpp"
 
-#if __has_include("sheets/markdown.hpp")
 #include "sheets/markdown.hpp"
-#define BRINDEL_HAS_MARKDOWN 1
-#endif
 
 namespace brindel {
 
@@ -64,25 +61,7 @@ Node Visuel(RenderedFigure figure, std::optional<std::string> classes) {
                       std::move(caption));
 }
 
-std::string sheet_html(std::string_view markdown) {
-#ifdef BRINDEL_HAS_MARKDOWN
-    return markdown_to_html(markdown);
-#else
-    // Until the Markdown renderer is linked in, the text is shown escaped in one paragraph.
-    if (markdown.empty()) return {};
-    std::string out = "<p>";
-    for (char c : markdown) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out + "</p>\n";
-#endif
-}
+std::string sheet_html(std::string_view markdown) { return markdown_to_html(markdown); }
 
 Node FicheView(std::string markdown, std::vector<RenderedFigure> figures) {
     Node block = empty();

@@ -94,6 +94,11 @@ TEST(FicheView, FiguresAboveTheTextAndNoBlockWithoutFigures) {
     EXPECT_NE(html.find("<article class=\"prose max-w-none dark:prose-invert prose-headings:font-semibold"),
               std::string::npos);
     EXPECT_NE(app.get_by_role("article").html().find("Bonjour"), std::string::npos);
+
+    // The sheet's Markdown reaches the page as HTML.
+    TestApp sheet(component(FicheView, std::string("Un **million**"), std::vector<RenderedFigure>{}));
+    EXPECT_NE(sheet.get_by_role("article").html().find("<p>Un <strong>million</strong></p>"), std::string::npos)
+        << sheet.html();
 }
 
 }  // namespace
