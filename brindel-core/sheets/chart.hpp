@@ -8,7 +8,7 @@
 
 namespace brindel {
 
-// The SVG text, or nothing when the specification cannot be drawn.
+// The SVG text, or nothing when the chart description cannot be drawn.
 std::optional<std::string> render_chart(const nlohmann::json& spec);
 
 }  // namespace brindel
