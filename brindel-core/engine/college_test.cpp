@@ -14,6 +14,8 @@
 #include "engine/college_helpers.hpp"
 #include "engine/registry.hpp"
 
+#include "engine/engine_test_support.hpp"
+
 namespace brindel {
 namespace {
 
@@ -127,15 +129,7 @@ Engine engine_with_lessons(const std::vector<LessonKey>& lessons) {
     return e;
 }
 
-bool is_rotation_of(const std::vector<std::string>& choices, const std::vector<std::string>& list) {
-    if (choices.size() != list.size()) return false;
-    for (std::size_t r = 0; r < list.size(); ++r) {
-        bool same = true;
-        for (std::size_t i = 0; i < list.size(); ++i) same = same && choices[i] == list[(r + i) % list.size()];
-        if (same) return true;
-    }
-    return false;
-}
+using testing::is_rotation_of;
 
 // Draws questions from one generator until one has the prompt wanted.
 std::optional<Question> find_prompt(Generator gen, const std::string& prompt, int tries = 3000000) {

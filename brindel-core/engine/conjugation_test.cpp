@@ -10,6 +10,8 @@
 
 #include "engine/registry.hpp"
 
+#include "engine/engine_test_support.hpp"
+
 namespace brindel {
 namespace {
 
@@ -68,15 +70,7 @@ std::string infinitive_of(const Question& q) {
     return q.prompt.substr(3, q.prompt.find(" »") - 3);
 }
 
-bool is_rotation_of(const std::vector<std::string>& choices, const std::vector<std::string>& list) {
-    if (choices.size() != list.size()) return false;
-    for (std::size_t r = 0; r < list.size(); ++r) {
-        bool same = true;
-        for (std::size_t i = 0; i < list.size(); ++i) same = same && choices[i] == list[(r + i) % list.size()];
-        if (same) return true;
-    }
-    return false;
-}
+using testing::is_rotation_of;
 
 TEST(ConjugationDrill, DistinctFormsOfferTheNextTwoPersons) {
     const Fixture f;

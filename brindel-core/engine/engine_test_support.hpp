@@ -40,6 +40,18 @@ inline std::string build_error(const std::vector<Document>& docs) {
     return "";
 }
 
+// True when `choices` is `list` turned by some number of places (the order multiple-choice
+// questions give their choices in).
+inline bool is_rotation_of(const std::vector<std::string>& choices, const std::vector<std::string>& list) {
+    if (choices.size() != list.size()) return false;
+    for (std::size_t r = 0; r < list.size(); ++r) {
+        bool same = true;
+        for (std::size_t i = 0; i < list.size(); ++i) same = same && choices[i] == list[(r + i) % list.size()];
+        if (same) return true;
+    }
+    return false;
+}
+
 inline std::shared_ptr<const Engine> build_ok(const std::vector<Document>& docs) {
     auto result = build_engine(docs);
     if (auto* e = std::get_if<std::shared_ptr<const Engine>>(&result)) return *e;

@@ -6,20 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/engine_test_support.hpp"
+
 namespace brindel {
 namespace {
 
 using Choices = std::vector<std::string>;
 
-bool is_rotation_of(const Choices& got, const Choices& list) {
-    if (got.size() != list.size()) return false;
-    for (std::size_t r = 0; r < list.size(); ++r) {
-        bool same = true;
-        for (std::size_t i = 0; i < list.size(); ++i) same = same && got[i] == list[(r + i) % list.size()];
-        if (same) return true;
-    }
-    return false;
-}
+using testing::is_rotation_of;
 
 TEST(ChoiceQuestion, KeepsTheAnswerAndAtMostTwoDistinctDistractors) {
     struct Case {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "figures/render.hpp"
+#include "figures/figure_test_support.hpp"
 #include "figures/xml_check.hpp"
 
 namespace brindel {
@@ -13,22 +14,9 @@ namespace {
 
 using nlohmann::json;
 
-std::string draw(std::string_view kind, const json& props) {
-    auto svg = render_figure(kind, props);
-    EXPECT_TRUE(svg.has_value()) << kind;
-    return svg.value_or("");
-}
-
-std::string root(std::string_view label, std::string_view view_box, std::string_view width) {
-    return "<svg aria-label=\"" + std::string(label) + "\" class=\"text-nuit dark:text-ciel\" role=\"img\" viewBox=\"" +
-           std::string(view_box) + "\" width=\"" + std::string(width) + "\">";
-}
-
-std::size_t count(std::string_view text, std::string_view piece) {
-    std::size_t n = 0;
-    for (auto at = text.find(piece); at != std::string_view::npos; at = text.find(piece, at + 1)) ++n;
-    return n;
-}
+using testing::count;
+using testing::draw;
+using testing::root;
 
 struct Exact {
     const char* name;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "figures/figure_test_support.hpp"
 #include "figures/svg_well_formed.hpp"
 
 namespace brindel {
@@ -17,11 +18,7 @@ using nlohmann::json;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-std::string draw(std::string_view primitive, const json& props) {
-    const std::optional<std::string> svg = render_figure(primitive, props);
-    EXPECT_TRUE(svg.has_value()) << primitive;
-    return svg.value_or("");
-}
+using testing::draw;
 
 // Names each parameterised case after its own name field.
 template <class Param>
