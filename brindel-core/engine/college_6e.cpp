@@ -11,6 +11,7 @@
 
 #include "engine/college_generators.hpp"
 #include "engine/college_helpers.hpp"
+#include "engine/registry_generators.hpp"
 
 namespace brindel::college {
 
@@ -361,12 +362,7 @@ Question circle_perimeter_6e(Rng& rng) {
 Question rectangle_area(Rng& rng) {
     const std::int64_t a = int_in(rng, 3, 20);
     const std::int64_t b = int_in(rng, 2, 19);
-    if (next_unit(rng) < 0.35) {
-        return typed_question("Quelle est l'aire de ce carré, en cm² ?", format_int(a * a),
-                              svg_figure("MeasuredShape", {{"width", a}}));
-    }
-    return typed_question("Quelle est l'aire de ce rectangle, en cm² ?", format_int(a * b),
-                          svg_figure("MeasuredShape", {{"height", b}, {"width", a}}));
+    return area_question(a, b, next_unit(rng) < 0.35);
 }
 
 Question triangle_area(Rng& rng) {

@@ -112,16 +112,19 @@ Question gen_fraction_on_line(Rng& rng) {
                                       fmt::format("Entre 0 et 1, la droite est partagée en {}", n)));
 }
 
+Question area_question(std::int64_t width, std::int64_t height, bool square) {
+    if (square) {
+        return typed_question("Quelle est l'aire de ce carré, en cm² ?", format_int(width * width),
+                              svg_figure("MeasuredShape", {{"width", width}}));
+    }
+    return typed_question("Quelle est l'aire de ce rectangle, en cm² ?", format_int(width * height),
+                          svg_figure("MeasuredShape", {{"height", height}, {"width", width}}));
+}
+
 Question gen_area(Rng& rng) {
     const std::int64_t w = int_in(rng, 3, 12);
     const std::int64_t h = int_in(rng, 2, 9);
-    const double x = next_unit(rng);
-    if (x < 0.3) {
-        return typed_question("Quelle est l'aire de ce carré, en cm² ?", format_int(w * w),
-                              svg_figure("MeasuredShape", {{"width", w}}));
-    }
-    return typed_question("Quelle est l'aire de ce rectangle, en cm² ?", format_int(w * h),
-                          svg_figure("MeasuredShape", {{"height", h}, {"width", w}}));
+    return area_question(w, h, next_unit(rng) < 0.3);
 }
 
 Question gen_perimeter(Rng& rng) {

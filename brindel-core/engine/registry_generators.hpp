@@ -1,6 +1,7 @@
 #pragma once
 // Generators of the primary drills, the clock lesson and the geography lessons.
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,9 @@
 #include "engine/question.hpp"
 
 namespace brindel {
+
+// "What is the area of this square / rectangle?" with its measured shape; a square uses `width` only.
+Question area_question(std::int64_t width, std::int64_t height, bool square);
 
 Question gen_fraction_disc(Rng& rng);
 Question gen_fraction_on_line(Rng& rng);
