@@ -202,7 +202,8 @@ struct Session {
 class Window : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (Display::get().name.empty()) GTEST_SKIP() << "no X server or WebKitWebDriver could be started";
+        // The test command installs both; a silent skip would hide a broken window.
+        if (Display::get().name.empty()) GTEST_FAIL() << "no X server or WebKitWebDriver could be started";
     }
 };
 

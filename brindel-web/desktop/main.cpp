@@ -7,6 +7,7 @@
 
 #include "log.hpp"
 #include "startup.hpp"
+#include "system.hpp"
 #include "window.hpp"
 
 namespace brindel {
@@ -15,7 +16,7 @@ extern const std::string_view kAppStyleSheet;
 
 int main(int argc, char** argv) {
     using namespace brindel;
-    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    std::vector<std::string> args = process_arguments(argc, argv);
     Registry registry = system_registry();
     if (handle_command_line(args, registry, system_launcher()) == StartAction::Exit) return 0;
     register_program(own_program_path(), registry);

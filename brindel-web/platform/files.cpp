@@ -1,9 +1,14 @@
 #include "files.hpp"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -28,13 +33,41 @@ bool ensure_dir(const fs::path& dir) {
     return fs::is_directory(dir, ec);
 }
 
-bool write_file_atomic(const fs::path& path, std::string_view text) {
-    static std::atomic<unsigned> counter{0};
-    // Unique per process and per call, so concurrent writers of the same file never share a
-    // temporary file: the last rename wins and each rename installs a complete copy.
-    fs::path tmp = path;
-    tmp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+namespace {
+
+#ifdef _WIN32
+
+unsigned long process_id() { return GetCurrentProcessId(); }
+
+// Writes a new file and flushes it to the disk.
+bool write_new_file(const fs::path& path, std::string_view text) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bool ok = true;
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (ok && left > 0) {
+        DWORD chunk = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
+        DWORD written = 0;
+        ok = WriteFile(file, p, chunk, &written, nullptr) && written > 0;
+        p += written;
+        left -= written;
+    }
+    if (ok && !FlushFileBuffers(file)) ok = false;
+    if (!CloseHandle(file)) ok = false;
+    return ok;
+}
+
+bool replace_file(const fs::path& from, const fs::path& to) {
+    return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+#else
+
+unsigned long process_id() { return static_cast<unsigned long>(::getpid()); }
+
+bool write_new_file(const fs::path& path, std::string_view text) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     const char* p = text.data();
     std::size_t left = text.size();
@@ -51,12 +84,30 @@ bool write_file_atomic(const fs::path& path, std::string_view text) {
     }
     if (ok && ::fsync(fd) != 0) ok = false;
     if (::close(fd) != 0) ok = false;
+    return ok;
+}
+
+bool replace_file(const fs::path& from, const fs::path& to) {
     std::error_code ec;
-    if (ok) {
-        fs::rename(tmp, path, ec);
-        ok = !ec;
+    fs::rename(from, to, ec);
+    return !ec;
+}
+
+#endif
+
+}  // namespace
+
+bool write_file_atomic(const fs::path& path, std::string_view text) {
+    static std::atomic<unsigned> counter{0};
+    // Unique per process and per call, so concurrent writers of the same file never share a
+    // temporary file: the last rename wins and each rename installs a complete copy.
+    fs::path tmp = path;
+    tmp += ".tmp-" + std::to_string(process_id()) + "-" + std::to_string(counter++);
+    bool ok = write_new_file(tmp, text) && replace_file(tmp, path);
+    if (!ok) {
+        std::error_code ec;
+        fs::remove(tmp, ec);
     }
-    if (!ok) fs::remove(tmp, ec);
     return ok;
 }
 

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <variant>
 
+#include "utf8.hpp"
+
 namespace brindel {
 
 // The UI thread's event loop, as seen by the host: where every asynchronous result is delivered.
@@ -101,7 +103,5 @@ std::string iso_utc(std::int64_t millis);
 
 // "404 Not Found"; "<unknown status code>" after the number when the code has no standard phrase.
 std::string status_text(long status);
-
-bool is_valid_utf8(std::string_view s);
 
 }  // namespace brindel

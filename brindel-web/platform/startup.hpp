@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "utf8.hpp"
+
 namespace brindel {
 
 inline constexpr std::string_view kSchemePrefix = "marv://";
@@ -65,14 +67,5 @@ Registry xdg_registry(XdgFolders folders, CommandRunner run);
 
 // Reads the program path from `reg query` output: the first line holding REG_SZ.
 std::optional<std::string> program_from_reg_output(std::string_view output);
-
-// Decodes bytes as UTF-8, replacing invalid sequences with U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
-
-// The real runner and launcher of this system.
-CommandRunner system_command_runner();
-Launcher system_launcher();
-Registry system_registry();
-std::optional<std::string> own_program_path();
 
 }  // namespace brindel

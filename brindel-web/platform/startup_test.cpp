@@ -7,6 +7,7 @@
 #include <map>
 
 #include "files.hpp"
+#include "system.hpp"
 
 namespace brindel {
 namespace {
