@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "figures/figure_test_support.hpp"
-#include "figures/svg_well_formed.hpp"
+#include "figures/xml_check.hpp"
 
 namespace brindel {
 namespace {
@@ -46,7 +46,7 @@ class LanguageDrawing : public ::testing::TestWithParam<Drawing> {};
 TEST_P(LanguageDrawing, IsExactAndWellFormed) {
     const std::string svg = draw(GetParam().primitive, json::parse(GetParam().props));
     EXPECT_EQ(svg, GetParam().svg);
-    EXPECT_EQ(test_support::svg_problem(svg), "");
+    EXPECT_EQ(testing::svg_problem(svg), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Figures, LanguageDrawing, ::testing::Values(
@@ -157,7 +157,7 @@ TEST_P(SoundWord, HighlightsTheSpelling) {
     const Spelling& s = GetParam();
     const std::string svg = draw("SoundCard", json{{"sound", "o"}, {"words", {{{"word", s.word}, {"spelling", s.spelling}}}}});
     EXPECT_THAT(svg, HasSubstr(std::string("x=\"210\" y=\"180\">") + s.content + "</text>"));
-    EXPECT_EQ(test_support::svg_problem(svg), "");
+    EXPECT_EQ(testing::svg_problem(svg), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, SoundWord, ::testing::Values(
@@ -219,7 +219,7 @@ TEST_P(ConjugationEndings, HighlightsWhatFollowsTheStem) {
         EXPECT_THAT(svg, HasSubstr(">" + c.rows[i] + "<tspan fill=\"#C89B3C\" font-weight=\"700\">" + c.rows[i + 1] +
                                    "</tspan></text>"));
     }
-    EXPECT_EQ(test_support::svg_problem(svg), "");
+    EXPECT_EQ(testing::svg_problem(svg), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Verbs, ConjugationEndings, ::testing::Values(
@@ -262,7 +262,7 @@ TEST(LanguageFigures, HostileTextStaysWellFormed) {
              {"SentenceParts", {{"parts", {{{"text", text}, {"label", text}}}}}},
              {"ConjugationCard", {{"infinitive", text}, {"tense", text}, {"forms", {text, "tu <b>"}}}}}) {
         const std::string svg = draw(primitive, props);
-        EXPECT_EQ(test_support::svg_problem(svg), "") << primitive;
+        EXPECT_EQ(testing::svg_problem(svg), "") << primitive;
         EXPECT_THAT(svg, Not(HasSubstr("<script>"))) << primitive;
     }
 }

@@ -7,73 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "figures/render.hpp"
+#include "figures/xml_check.hpp"
 
 namespace brindel {
 namespace {
 
 using nlohmann::json;
-
-// Well-formed XML as the writer produces it: every element closed in order, attributes quoted
-// and unique, entities only the five of the escaper, a single root.
-::testing::AssertionResult well_formed(const std::string& xml) {
-    std::vector<std::string> open;
-    std::size_t i = 0;
-    bool root_done = false;
-    auto fail = [&](const std::string& why) {
-        return ::testing::AssertionFailure() << why << " at byte " << i << ": " << xml.substr(i, 60);
-    };
-    auto is_name = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == ':' || c == '_'; };
-    while (i < xml.size()) {
-        if (root_done) return fail("text after the root");
-        if (xml[i] == '<') {
-            ++i;
-            const bool closing = i < xml.size() && xml[i] == '/';
-            if (closing) ++i;
-            const std::size_t start = i;
-            while (i < xml.size() && is_name(xml[i])) ++i;
-            const std::string name = xml.substr(start, i - start);
-            if (name.empty()) return fail("empty element name");
-            if (closing) {
-                if (open.empty() || open.back() != name) return fail("end tag " + name + " does not match");
-                open.pop_back();
-                if (i >= xml.size() || xml[i] != '>') return fail("end tag not closed");
-                ++i;
-                if (open.empty()) root_done = true;
-                continue;
-            }
-            if (open.empty() && name != "svg") return fail("root is not svg");
-            std::set<std::string> attrs;
-            while (i < xml.size() && xml[i] == ' ') {
-                ++i;
-                const std::size_t a = i;
-                while (i < xml.size() && is_name(xml[i])) ++i;
-                const std::string attr = xml.substr(a, i - a);
-                if (attr.empty() || !attrs.insert(attr).second) return fail("bad or repeated attribute " + attr);
-                if (xml.compare(i, 2, "=\"") != 0) return fail("attribute without quoted value");
-                i += 2;
-                const std::size_t end = xml.find('"', i);
-                if (end == std::string::npos) return fail("unterminated attribute");
-                const std::string value = xml.substr(i, end - i);
-                if (value.find('<') != std::string::npos) return fail("'<' in attribute");
-                i = end + 1;
-            }
-            if (i >= xml.size() || xml[i] != '>') return fail("start tag not closed");
-            ++i;
-            open.push_back(name);
-        } else {
-            if (open.empty()) return fail("text outside the root");
-            if (xml[i] == '&') {
-                bool known = false;
-                for (const char* e : {"&amp;", "&lt;", "&gt;", "&quot;", "&#x27;"}) known |= xml.compare(i, std::strlen(e), e) == 0;
-                if (!known) return fail("unknown entity");
-            }
-            if (xml[i] == '>') return fail("raw '>' in text");
-            ++i;
-        }
-    }
-    if (!open.empty() || !root_done) return ::testing::AssertionFailure() << "unclosed element " << open.back();
-    return ::testing::AssertionSuccess();
-}
 
 std::string draw(const char* primitive, const json& props) {
     auto svg = render_figure(primitive, props);
@@ -130,7 +69,7 @@ TEST(WorldMap, MarkerAndWidthReadByTheCommonRules) {
     };
     for (const Case& c : cases) {
         const std::string svg = draw("WorldMap", c.props);
-        EXPECT_TRUE(well_formed(svg)) << c.props;
+        EXPECT_EQ(testing::svg_problem(svg), "") << c.props;
         for (const auto& p : c.present) EXPECT_NE(svg.find(p), std::string::npos) << c.props << " lacks " << p;
         for (const auto& p : c.absent) EXPECT_EQ(svg.find(p), std::string::npos) << c.props << " has " << p;
     }
@@ -158,7 +97,7 @@ TEST(FrenchMap, PlainMapHasGreyRegionsOnly) {
 
 TEST(FrenchMap, HighlightedRegionsAreGoldAndNamed) {
     const std::string svg = draw("FrenchMap", {{"highlight", {"Bretagne", "Provence-Alpes-Côte d'Azur"}}});
-    EXPECT_TRUE(well_formed(svg));
+    EXPECT_EQ(testing::svg_problem(svg), "");
     EXPECT_NE(svg.find(R"x(<g><rect fill="#E8C87A" height="30" rx="4" stroke="currentColor" stroke-width="1" width="50" x="5" y="75"></rect>)x"
                        R"x(<text fill="currentColor" font-size="6" font-weight="700" text-anchor="middle" x="30" y="92">Bretagne</text></g>)x"),
               std::string::npos)
@@ -264,17 +203,10 @@ TEST(MapFigures, EveryDrawingIsWellFormed) {
         {"Compass", {{"size", "big"}}},
     };
     for (const auto& [primitive, props] : cases) {
-        EXPECT_TRUE(well_formed(draw(primitive, props))) << primitive << " " << props;
+        EXPECT_EQ(testing::svg_problem(draw(primitive, props)), "") << primitive << " " << props;
     }
     EXPECT_FALSE(render_figure("frenchMap", json::object()));
     EXPECT_FALSE(render_figure("compass", json::object()));
-}
-
-TEST(MapFigures, CheckerRejectsBrokenText) {
-    for (const char* bad : {"<svg><g></svg>", "<svg a=\"1\" a=\"2\"></svg>", "<svg>a & b</svg>", "<svg></svg><g></g>",
-                            "<g></g>", "<svg><text>1 > 0</text></svg>"}) {
-        EXPECT_FALSE(well_formed(bad)) << bad;
-    }
 }
 
 }  // namespace

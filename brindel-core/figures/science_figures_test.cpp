@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "figures/figure_test_support.hpp"
-#include "figures/svg_well_formed.hpp"
+#include "figures/xml_check.hpp"
 
 namespace brindel {
 namespace {
@@ -46,7 +46,7 @@ class ScienceDrawing : public ::testing::TestWithParam<Drawing> {};
 TEST_P(ScienceDrawing, IsExactAndWellFormed) {
     const std::string svg = draw(GetParam().primitive, json::parse(GetParam().props));
     EXPECT_EQ(svg, GetParam().svg);
-    EXPECT_EQ(test_support::svg_problem(svg), "");
+    EXPECT_EQ(testing::svg_problem(svg), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Figures, ScienceDrawing, ::testing::Values(
@@ -183,7 +183,7 @@ TEST(Timeline, OverlappingBlocksTakeLanesInOrderOfTheirCentres) {
     EXPECT_THAT(svg, HasSubstr("x1=\"105.84\" x2=\"105.84\" y1=\"110\" y2=\"42\""));  // Pavie, lane 1
     EXPECT_THAT(svg, HasSubstr("x1=\"98.4\" x2=\"98.4\" y1=\"110\" y2=\"80\""));      // Marignan, lane 0
     EXPECT_THAT(svg, HasSubstr("x1=\"172.8\" x2=\"172.8\" y1=\"110\" y2=\"140\""));   // below the axis
-    EXPECT_EQ(test_support::svg_problem(svg), "");
+    EXPECT_EQ(testing::svg_problem(svg), "");
 }
 
 TEST(Timeline, YearsBeforeTheCommonEraAndClampedGraduationLabels) {
@@ -264,7 +264,7 @@ class FlowChainLayout : public ::testing::TestWithParam<Chain> {};
 TEST_P(FlowChainLayout, Writes) {
     const std::string svg = draw("FlowChain", json::parse(GetParam().props));
     for (const std::string& piece : GetParam().pieces) EXPECT_THAT(svg, HasSubstr(piece));
-    EXPECT_EQ(test_support::svg_problem(svg), "");
+    EXPECT_EQ(testing::svg_problem(svg), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FlowChainLayout, ::testing::Values(
@@ -295,7 +295,7 @@ TEST(ScienceFigures, HostileTextStaysWellFormed) {
              {"Timeline", {{"events", {{{"year", 1}, {"label", text}}, {{"year", 0.5}, {"label", text}}}}}},
              {"FlowChain", {{"loop", true}, {"steps", {{{"label", text}, {"emoji", text}}}}}}}) {
         const std::string svg = draw(primitive, props);
-        EXPECT_EQ(test_support::svg_problem(svg), "") << primitive;
+        EXPECT_EQ(testing::svg_problem(svg), "") << primitive;
         EXPECT_THAT(svg, Not(HasSubstr("<script>"))) << primitive;
     }
 }

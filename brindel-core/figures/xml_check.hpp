@@ -1,6 +1,7 @@
 #pragma once
-// Test support: a small well-formedness check for the drawings, which are plain element trees
-// without prolog, comments or CDATA.
+// Test support: checks that a drawing is one well-formed element tree written the way every
+// drawing is written: no prolog, comments, CDATA or self-closed tags; attribute values
+// double-quoted and in ascending byte order of their names; '<' and '>' always escaped.
 
 #include <cstddef>
 #include <string>
@@ -39,10 +40,11 @@ inline std::size_t reference_length(std::string_view text, std::size_t i) {
     return 0;
 }
 
-// Character data: no '<', and every '&' opens a reference.
+// Character data: no '<' or '>', and every '&' opens a reference.
 inline std::string check_chars(std::string_view text, bool in_attribute) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '<') return "'<' in character data";
+        if (text[i] == '>') return "raw '>' in character data";
         if (in_attribute && text[i] == '"') return "'\"' inside an attribute value";
         if (text[i] == '&') {
             const std::size_t n = reference_length(text, i);
@@ -118,6 +120,12 @@ inline std::string xml_problem(std::string_view xml) {
     if (!open.empty()) return "unclosed element <" + std::string(open.back()) + ">";
     if (!root_seen) return "no element";
     return {};
+}
+
+// The same, and the root element is an svg element.
+inline std::string svg_problem(std::string_view xml) {
+    if (!xml.starts_with("<svg ") && !xml.starts_with("<svg>")) return "the root is not an svg element";
+    return xml_problem(xml);
 }
 
 }  // namespace brindel::testing
