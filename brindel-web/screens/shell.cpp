@@ -32,10 +32,18 @@ Node Patience(std::string what) {
 }
 
 Node Panne(std::string message) {
+    // The anchor goes to the hall and loads the content again; without a retry the failure
+    // would stay until the program is restarted.
+    auto* retry = try_use_context<ContentRetry>();
+    auto* router = try_use_context<detail::RouterState<Route>>();
+    auto again = [retry, nav = router ? &router->nav : nullptr] {
+        if (nav) nav->push(route::Hall{});
+        if (retry) retry->retry();
+    };
     return div({cls("mx-auto flex w-full max-w-2xl flex-col items-center gap-3 px-6 py-24 text-center")},
                p({cls("font-semibold")}, text("Le contenu n'a pas pu être chargé.")),
                p({cls("text-sm text-muted-foreground")}, text(message)),
-               a({href("/hall"), cls("text-sm underline underline-offset-4")}, text("Réessayer")));
+               a({href("/hall"), cls("text-sm underline underline-offset-4"), on_click(again)}, text("Réessayer")));
 }
 
 namespace {
@@ -75,14 +83,21 @@ Node screen_of(const Route& r) {
         r);
 }
 
+// Everything that depends on the loaded content: mounted afresh at each retry.
+Node Loaded(const Host* host, History* history) {
+    provide_contenu(*host);
+    return router<Route>({.routes = app_routes(), .screen = screen_of, .layout = Coquille, .history = history, .unmatched = {}});
+}
+
 }  // namespace
 
 Node Coquille() { return fragment(outlet<Route>()); }
 
 Node App(const Host* host, History* history) {
+    auto attempt = use_signal(0);
     provide_context(HostCtx{host});
-    provide_contenu(*host);
-    return fragment(router<Route>({.routes = app_routes(), .screen = screen_of, .layout = Coquille, .history = history, .unmatched = {}}),
+    provide_context(ContentRetry{[attempt] { attempt.update([](int& n) { ++n; }); }});
+    return fragment(keyed(std::to_string(attempt.get()), component(Loaded, host, history)),
                     p({cls("pointer-events-none fixed bottom-2 left-3 z-50 select-none text-[11px] "
                            "text-muted-foreground/70 tabular-nums")},
                       text(fmt::format("Marvelin Brindel · {}", kVersion))));

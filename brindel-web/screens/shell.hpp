@@ -1,6 +1,7 @@
 #pragma once
 // The application shell: shared contexts, the route table, the layout and the shared states.
 
+#include <functional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -52,6 +53,12 @@ const ui::Routes<Route>& app_routes();
 // The host, shared with every screen below the root.
 struct HostCtx {
     const Host* host;
+};
+
+// Starts the content loads again from scratch, as a restart of the application would: the
+// failure screen's retry.
+struct ContentRetry {
+    std::function<void()> retry;
 };
 
 // The root: contexts, router and version badge. The history is the one the page follows.

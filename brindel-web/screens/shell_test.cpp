@@ -93,5 +93,18 @@ TEST(Shell, FailureShowsPanneWithARetryAnchorToTheHall) {
     EXPECT_EQ(retry.attr("class"), "text-sm underline underline-offset-4");
 }
 
+TEST(Shell, RetryLoadsTheContentAgain) {
+    Shell s;
+    s.load();
+    s.service.answers["/api/contenu/curriculum.json"] = HttpResponse{
+        200, R"({"levels":[{"key":"cp","label":"CP","stage":"Primaire","cycle":"2","age":"6 ans",)"
+             R"("teacher":{"name":"M. Bel","role":"Maître"},"fresco":"","subjects":[]}],"curricula":{}})"};
+    s.app->click(s.app->get_by_role("link", "Réessayer"));
+    s.app->get_by_text("Chargement — le programme…");
+    s.load();
+    EXPECT_EQ(s.app->get_by_role("listitem").text(), "CP");
+    EXPECT_EQ(s.history.entries(), std::vector<std::string>{"/hall"});
+}
+
 }  // namespace
 }  // namespace brindel

@@ -130,6 +130,8 @@ History::History(std::string initial) : current_(initial), entries_{std::move(in
 void History::set_current(const std::string& p) { current_.set(p); }
 
 void History::push(std::string path) {
+    // As in a browser, going to the address already shown replaces the entry.
+    if (path == current_.peek()) return replace(std::move(path));
     entries_.resize(index_ + 1);
     entries_.push_back(path);
     ++index_;

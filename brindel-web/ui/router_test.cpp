@@ -139,6 +139,8 @@ TEST(History, PushReplaceBack) {
     EXPECT_EQ(h.peek_path(), "/classe/cm1");
     h.push("/classe/ce2");  // drops the forward entry
     EXPECT_EQ(h.entries(), (std::vector<std::string>{"/hall", "/classe/cm1", "/classe/ce2"}));
+    h.push("/classe/ce2");  // the address already shown: a link to it adds no entry
+    EXPECT_EQ(h.entries(), (std::vector<std::string>{"/hall", "/classe/cm1", "/classe/ce2"}));
     h.page_moved_to("/classe/cm1");  // the browser's back action
     EXPECT_EQ(h.index(), 1u);
     h.page_moved_to("/classe/ce2");  // and forward again
