@@ -1,7 +1,6 @@
 #include "desktop_host.hpp"
 
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 
 #include "http_curl.hpp"
@@ -20,10 +19,7 @@ Host make_desktop_host(Loop loop, std::function<void(std::string_view)> run_scri
     host.http = [workers](HttpRequest request, std::function<void(HttpResult)> done) {
         workers->send(std::move(request), std::move(done));
     };
-    host.env = [](const char* name) -> std::optional<std::string> {
-        if (const char* v = std::getenv(name)) return std::string(v);
-        return std::nullopt;
-    };
+    host.env = environment_variable;
     host.clock_ms = [] {
         using namespace std::chrono;
         return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();

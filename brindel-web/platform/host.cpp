@@ -1,6 +1,6 @@
 #include "host.hpp"
 
-#include <ctime>
+#include <chrono>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -141,7 +141,8 @@ void fetch_content(const Host& host, std::string name, std::function<void(Conten
                       error = fmt::format("{}: {}", name, std::get<TransportError>(result).message);
                   }
                   if (cache) {
-                      if (auto text = read_text_file(*cache)) {
+                      // A copy that is not text is no copy: the error stands.
+                      if (auto text = read_text_file(*cache); text && is_valid_utf8(*text)) {
                           log_info("{} served from the local copy ({})", name, error);
                           done(std::move(*text));
                           return;
@@ -199,12 +200,14 @@ std::int64_t now_millis(const Host& host) {
 }
 
 std::string iso_utc(std::int64_t millis) {
-    if (millis < 0) millis = 0;
-    std::time_t secs = static_cast<std::time_t>(millis / 1000);
-    std::tm tm{};
-    gmtime_r(&secs, &tm);
-    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", tm.tm_year + 1900, tm.tm_mon + 1,
-                       tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, millis % 1000);
+    using namespace std::chrono;
+    const milliseconds since_epoch{millis < 0 ? 0 : millis};
+    const sys_days day = floor<days>(sys_time<milliseconds>(since_epoch));
+    const year_month_day date{day};
+    const hh_mm_ss time{since_epoch - day.time_since_epoch()};
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", static_cast<int>(date.year()),
+                       static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), time.hours().count(),
+                       time.minutes().count(), time.seconds().count(), time.subseconds().count());
 }
 
 std::string now_iso(const Host& host) { return iso_utc(now_millis(host)); }

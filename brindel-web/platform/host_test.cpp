@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <future>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -169,6 +171,7 @@ TEST(FetchContent, FailuresFallBackToTheCacheOrGiveTheErrorText) {
     };
     const Case cases[] = {
         {"500 with a copy", 500, "cached text", "cached text"},
+        {"500 with a copy that is not text", 500, "\xff\xfe", "ERROR geo.json: HTTP 500 Internal Server Error"},
         {"500 without a copy", 500, std::nullopt, "ERROR geo.json: HTTP 500 Internal Server Error"},
         {"404 without a copy", 404, std::nullopt, "ERROR geo.json: HTTP 404 Not Found"},
         {"unknown status", 599, std::nullopt, "ERROR geo.json: HTTP 599 <unknown status code>"},
@@ -195,6 +198,52 @@ TEST(FetchContent, UnreachableServiceUsesTheCopyOrNamesTheDocument) {
     EXPECT_GT(error.size(), std::string("ERROR curriculum.json: ").size());
     f.put_cache("curriculum.json", "from before");
     EXPECT_EQ(text_of(f.fetch("curriculum.json")), "from before");
+}
+
+// A server of one handler on its own thread, for answers the table above cannot give.
+struct OneHandlerServer {
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+    explicit OneHandlerServer(httplib::Server::Handler handler) {
+        server.Get(".*", std::move(handler));
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~OneHandlerServer() {
+        server.stop();
+        thread.join();
+    }
+    std::string origin() const { return "http://127.0.0.1:" + std::to_string(port); }
+};
+
+TEST(FetchContent, ARedirectLoopEndsInAnError) {
+    OneHandlerServer loop([](const httplib::Request& req, httplib::Response& res) { res.set_redirect(req.path); });
+    Fixture f;
+    f.environment["BRINDEL_BASE_URL"] = loop.origin();
+    std::string error = text_of(f.fetch("geo.json"));
+    EXPECT_EQ(error.rfind("ERROR geo.json: ", 0), 0u) << error;
+}
+
+TEST(HttpWorkers, ClosingAbortsARequestThatNeverGetsAnAnswer) {
+    std::atomic<bool> release{false};
+    OneHandlerServer stalled([&](const httplib::Request&, httplib::Response& res) {
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        res.set_content("late", "text/plain");
+    });
+    ManualLoop manual;
+    auto workers = std::make_unique<HttpWorkers>(manual.loop(), 1);
+    bool answered = false;
+    workers->send(HttpRequest{"GET", stalled.origin() + "/api/pibou", std::nullopt}, [&](HttpResult) { answered = true; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    auto closing = std::async(std::launch::async, [&] { workers.reset(); });
+    const bool closed = closing.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    release = true;
+    closing.wait();
+    EXPECT_TRUE(closed) << "closing waited for the stalled answer";
+    EXPECT_EQ(manual.run_ready(), 0);  // the aborted request posts nothing
+    EXPECT_FALSE(answered);
 }
 
 TEST(FetchContent, BaseAddressIsUsedExactlyAsWritten) {
@@ -339,6 +388,7 @@ TEST(Clock, IsoTextAndMillis) {
         {-5, "1970-01-01T00:00:00.000Z"},
         {1700000000123, "2023-11-14T22:13:20.123Z"},
         {951782400007, "2000-02-29T00:00:00.007Z"},
+        {253402300799999, "9999-12-31T23:59:59.999Z"},
     };
     Fixture f;
     for (const auto& c : cases) {

@@ -20,9 +20,16 @@ struct CurlGlobal {
 
 void ensure_curl() { static CurlGlobal global; }
 
+int check_cancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const std::atomic<bool>*>(user)->load() ? 1 : 0;
+}
+
+// A redirect loop ends in an error instead of running forever.
+constexpr long kMaxRedirects = 10;
+
 }  // namespace
 
-HttpResult perform_http(const HttpRequest& request) {
+HttpResult perform_http(const HttpRequest& request, const std::atomic<bool>* cancel) {
     ensure_curl();
     CURL* curl = curl_easy_init();
     if (!curl) return TransportError{"could not create an HTTP client"};
@@ -35,11 +42,18 @@ HttpResult perform_http(const HttpRequest& request) {
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+    if (cancel) {
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, check_cancel);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancel));
+    }
     // Redirects may not hop from the service to local files or other odd schemes.
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     if (request.method == "POST") {
         headers = curl_slist_append(headers, "Content-Type: application/json");
+        // No "Expect: 100-continue": a server that ignores it would delay every question.
+        headers = curl_slist_append(headers, "Expect:");
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
         const std::string& payload = request.json_body ? *request.json_body : std::string();
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(payload.size()));
@@ -73,6 +87,7 @@ HttpWorkers::~HttpWorkers() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
+    cancel_ = true;
     wake_.notify_all();
     for (auto& t : threads_) t.join();
 }
@@ -95,7 +110,8 @@ void HttpWorkers::run() {
             job = std::move(jobs_.front());
             jobs_.pop_front();
         }
-        HttpResult result = perform_http(job.request);
+        HttpResult result = perform_http(job.request, &cancel_);
+        if (cancel_) return;
         loop_.post([done = std::move(job.done), result = std::move(result)]() mutable { done(std::move(result)); });
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // HTTP(S) and file:// requests through libcurl, run on worker threads and delivered on the loop.
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -13,9 +14,12 @@
 namespace brindel {
 
 // Performs one request on the calling thread with a fresh client in its default configuration.
-HttpResult perform_http(const HttpRequest& request);
+// A set `cancel` aborts it (checked at least once a second, even while nothing arrives).
+HttpResult perform_http(const HttpRequest& request, const std::atomic<bool>* cancel = nullptr);
 
-// A few threads that perform requests so that the UI thread never waits on the network.
+// A few threads that perform requests so that the UI thread never waits on the network. On
+// destruction, requests in flight are aborted and their answers dropped: a stalled connection
+// never keeps the program alive after its window has closed.
 class HttpWorkers {
 public:
     explicit HttpWorkers(Loop loop, unsigned threads = 6);
@@ -37,6 +41,7 @@ private:
     std::condition_variable wake_;
     std::deque<Job> jobs_;
     bool stopping_ = false;
+    std::atomic<bool> cancel_{false};
     std::vector<std::thread> threads_;
 };
 

@@ -24,6 +24,10 @@ Registry system_registry();
 // process's own wide command line, so links keep their non-ASCII characters.
 std::vector<std::string> process_arguments(int argc, char** argv);
 
+// An environment variable as UTF-8 (on Windows read from the wide environment, so a value
+// outside the ANSI code page keeps its characters).
+std::optional<std::string> environment_variable(const char* name);
+
 struct UserFolders {
     std::optional<std::filesystem::path> roaming;  // Roaming application data, or XDG data home
     std::optional<std::filesystem::path> local;    // Local application data, or XDG cache home

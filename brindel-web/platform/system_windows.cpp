@@ -2,6 +2,8 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include <cstdlib>
+
 #include "command_line.hpp"
 #include "system.hpp"
 
@@ -105,6 +107,11 @@ std::vector<std::string> process_arguments(int, char**) {
     std::vector<std::string> args = split_command_line(narrow(GetCommandLineW()));
     args.erase(args.begin());
     return args;
+}
+
+std::optional<std::string> environment_variable(const char* name) {
+    if (const wchar_t* v = _wgetenv(widen(name).c_str())) return narrow(v);
+    return std::nullopt;
 }
 
 UserFolders user_folders() {

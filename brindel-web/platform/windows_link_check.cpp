@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
     using namespace brindel;
     std::vector<std::string> args = process_arguments(argc, argv);
     UserFolders folders = user_folders();
+    if (environment_variable("BRINDEL_BASE_URL")) std::printf("base set\n");
     Registry registry = system_registry();
     if (handle_command_line(args, registry, system_launcher()) == StartAction::Exit) return 0;
     register_program(own_program_path(), registry);
