@@ -22,8 +22,12 @@ const rows = [];
 for (const [name, file] of Object.entries(names).sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0))) {
   const svg = readFileSync(join(iconDir, `${file}.svg`), "utf8");
   const inner = svg.slice(svg.indexOf(">", svg.indexOf("<svg")) + 1, svg.lastIndexOf("</svg>"));
-  const elements = [...inner.matchAll(/<(path|circle|rect|line|ellipse|polyline|polygon)\b([^>]*?)\s*\/>/g)]
-    .map(([, tag, attrs]) => `<${tag}${attrs.replace(/\s+/g, " ").trimEnd()}/>`);
+  // Outline drawings only: the four element kinds, and no fill of their own (a dot drawn as a
+  // tiny stroked circle looks the same as a filled one).
+  const other = inner.match(/<(?!\/?(path|circle|rect|line)\b)[a-z]+/);
+  if (other) throw new Error(`${file}.svg uses ${other[0]}>, which the kit does not draw`);
+  const elements = [...inner.matchAll(/<(path|circle|rect|line)\b([^>]*?)\s*\/>/g)]
+    .map(([, tag, attrs]) => `<${tag}${attrs.replace(/\sfill="[^"]*"/g, "").replace(/\s+/g, " ").trimEnd()}/>`);
   if (elements.length === 0) throw new Error(`no drawing in ${file}.svg`);
   rows.push(`    {"${name}", R"svg(${elements.join("")})svg"},`);
 }
