@@ -44,42 +44,47 @@ struct TempDir {
     }
 };
 
-// A loopback service: answers per path from a table, records what it was asked.
-struct FakeService {
+// A real server on 127.0.0.1 answering GET and POST with one handler, on its own thread.
+struct LoopbackServer {
     httplib::Server server;
     std::thread thread;
     int port = 0;
+    explicit LoopbackServer(const httplib::Server::Handler& handler) {
+        server.Get(".*", handler);
+        server.Post(".*", handler);
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~LoopbackServer() {
+        server.stop();
+        thread.join();
+    }
+    std::string origin() const { return "http://127.0.0.1:" + std::to_string(port); }
+};
+
+// A loopback service: answers per path from a table, records what it was asked.
+struct FakeService {
     std::mutex mutex;
     std::map<std::string, std::pair<int, std::string>> answers;
     std::vector<std::string> paths;
     std::vector<std::string> bodies;
     std::vector<std::string> content_types;
+    LoopbackServer loopback{[this](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        paths.push_back(req.path);
+        bodies.push_back(req.body);
+        content_types.push_back(req.get_header_value("Content-Type"));
+        auto it = answers.find(req.path);
+        if (it == answers.end()) {
+            res.status = 404;
+            return;
+        }
+        res.status = it->second.first;
+        res.set_content(it->second.second, "application/json");
+    }};
 
-    FakeService() {
-        auto handle = [this](const httplib::Request& req, httplib::Response& res) {
-            std::lock_guard lock(mutex);
-            paths.push_back(req.path);
-            bodies.push_back(req.body);
-            content_types.push_back(req.get_header_value("Content-Type"));
-            auto it = answers.find(req.path);
-            if (it == answers.end()) {
-                res.status = 404;
-                return;
-            }
-            res.status = it->second.first;
-            res.set_content(it->second.second, "application/json");
-        };
-        server.Get(".*", handle);
-        server.Post(".*", handle);
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~FakeService() {
-        server.stop();
-        thread.join();
-    }
-    std::string origin() const { return "http://127.0.0.1:" + std::to_string(port); }
+    std::string origin() const { return loopback.origin(); }
     void answer(const std::string& path, int status, std::string body) {
         std::lock_guard lock(mutex);
         answers[path] = {status, std::move(body)};
@@ -200,26 +205,8 @@ TEST(FetchContent, UnreachableServiceUsesTheCopyOrNamesTheDocument) {
     EXPECT_EQ(text_of(f.fetch("curriculum.json")), "from before");
 }
 
-// A server of one handler on its own thread, for answers the table above cannot give.
-struct OneHandlerServer {
-    httplib::Server server;
-    std::thread thread;
-    int port = 0;
-    explicit OneHandlerServer(httplib::Server::Handler handler) {
-        server.Get(".*", std::move(handler));
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~OneHandlerServer() {
-        server.stop();
-        thread.join();
-    }
-    std::string origin() const { return "http://127.0.0.1:" + std::to_string(port); }
-};
-
 TEST(FetchContent, ARedirectLoopEndsInAnError) {
-    OneHandlerServer loop([](const httplib::Request& req, httplib::Response& res) { res.set_redirect(req.path); });
+    LoopbackServer loop([](const httplib::Request& req, httplib::Response& res) { res.set_redirect(req.path); });
     Fixture f;
     f.environment["BRINDEL_BASE_URL"] = loop.origin();
     std::string error = text_of(f.fetch("geo.json"));
@@ -228,7 +215,7 @@ TEST(FetchContent, ARedirectLoopEndsInAnError) {
 
 TEST(HttpWorkers, ClosingAbortsARequestThatNeverGetsAnAnswer) {
     std::atomic<bool> release{false};
-    OneHandlerServer stalled([&](const httplib::Request&, httplib::Response& res) {
+    LoopbackServer stalled([&](const httplib::Request&, httplib::Response& res) {
         while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         res.set_content("late", "text/plain");
     });
