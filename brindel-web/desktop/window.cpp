@@ -105,6 +105,19 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
 }
 
+// The tutor's portrait stands for the program in the task bar and the window switcher.
+void set_window_icon(GtkWindow* window) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    if (!loader) return;
+    if (gdk_pixbuf_loader_write(loader, kPibouPng.data(), kPibouPng.size(), nullptr) &&
+        gdk_pixbuf_loader_close(loader, nullptr)) {
+        if (GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_icon(window, icon);
+    } else {
+        gdk_pixbuf_loader_close(loader, nullptr);
+    }
+    g_object_unref(loader);
+}
+
 }  // namespace
 
 std::string shell_page(std::string_view title, std::string_view style_sheet) {
@@ -151,6 +164,7 @@ int run_window(const WindowSettings& settings) {
     app->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(app->window), settings.title.c_str());
     gtk_window_set_default_size(GTK_WINDOW(app->window), 1200, 800);
+    set_window_icon(GTK_WINDOW(app->window));
     gtk_container_add(GTK_CONTAINER(app->window), GTK_WIDGET(app->view));
     g_signal_connect(app->window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
