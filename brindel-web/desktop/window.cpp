@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <memory>
 #include <span>
 
@@ -111,7 +112,17 @@ void set_window_icon(GtkWindow* window) {
     if (!loader) return;
     if (gdk_pixbuf_loader_write(loader, kPibouPng.data(), kPibouPng.size(), nullptr) &&
         gdk_pixbuf_loader_close(loader, nullptr)) {
-        if (GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_icon(window, icon);
+        if (GdkPixbuf* portrait = gdk_pixbuf_loader_get_pixbuf(loader)) {
+            // Centred on a square, so that no window manager stretches it.
+            const int w = gdk_pixbuf_get_width(portrait);
+            const int h = gdk_pixbuf_get_height(portrait);
+            const int side = std::max(w, h);
+            GdkPixbuf* icon = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, side, side);
+            gdk_pixbuf_fill(icon, 0);
+            gdk_pixbuf_copy_area(portrait, 0, 0, w, h, icon, (side - w) / 2, (side - h) / 2);
+            gtk_window_set_icon(window, icon);
+            g_object_unref(icon);
+        }
     } else {
         gdk_pixbuf_loader_close(loader, nullptr);
     }
