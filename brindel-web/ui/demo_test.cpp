@@ -141,7 +141,7 @@ TEST(Demo, FormValidatesThenAddsToTheKeyedList) {
 
     app.input(app.get_by_label("Prénom"), "Zoé");
     app.input(app.get_by_label("Âge"), "11");
-    app.submit(app.get_by_label("Âge"));
+    app.keydown(app.get_by_label("Âge"), "Enter");  // submits, as in a browser
     Found zoe = app.get_by_role("listitem", "Zoé (11 ans)×");
     app.click(app.get_by_role("button", "Retirer Léa"));
     EXPECT_EQ(app.all_by_role("listitem").size(), 1u);
@@ -165,6 +165,35 @@ TEST(Demo, AsyncLoadShowsPendingThenTheAnswerOrTheFailure) {
         } else {
             EXPECT_EQ(app.get_by_test_id("motd").text(), "Bonjour !");
         }
+    }
+}
+
+// Enter in a field submits its form only where a browser would.
+Node EnterForm(int kind) {
+    auto sent = use_signal(0);
+    auto field = [](const char* t) { return input({aria("label", "champ"), type(t)}); };
+    std::vector<Node> parts;
+    switch (kind) {
+        case 0: parts.push_back(field("text")); break;                        // one field, no button
+        case 1: parts.push_back(field("text")); parts.push_back(input({type("number")})); break;  // two, no button
+        case 2: parts.push_back(field("text")); parts.push_back(input({type("number")}));
+                parts.push_back(button({type("submit")}, "Envoyer")); break;  // two, with a button
+        case 3: parts.push_back(field("text")); parts.push_back(button({disabled()}, "Envoyer")); break;
+        case 4: parts.push_back(field("checkbox")); parts.push_back(button({}, "Envoyer")); break;
+        case 5: parts.push_back(textarea({aria("label", "champ")})); parts.push_back(button({}, "Envoyer")); break;
+    }
+    return div({}, form({on_submit([sent] { sent.set(sent.peek() + 1); })}, std::move(parts)),
+               span({test_id("sent")}, text(fmt::format("{}", sent.get()))));
+}
+
+TEST(Demo, EnterSubmitsAFormOnlyWhereABrowserWould) {
+    const std::pair<int, const char*> cases[] = {{0, "1"}, {1, "0"}, {2, "1"}, {3, "0"}, {4, "0"}, {5, "0"}};
+    for (const auto& [kind, sent] : cases) {
+        TestApp app(component(EnterForm, kind));
+        app.keydown(app.get_by_label("champ"), "Enter");
+        EXPECT_EQ(app.get_by_test_id("sent").text(), sent) << "form " << kind;
+        app.keydown(app.get_by_label("champ"), "a");
+        EXPECT_EQ(app.get_by_test_id("sent").text(), sent) << "form " << kind;
     }
 }
 

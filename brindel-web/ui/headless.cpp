@@ -399,6 +399,46 @@ const DomNode* enclosing(const DomNode* n, std::string_view tag) {
     }
     return nullptr;
 }
+bool is_submit_button(const DomNode& n) {
+    if (n.is_text) return false;
+    const std::string* type = n.attr("type");
+    if (n.tag == "button") return !type || *type == "submit";
+    return n.tag == "input" && type && (*type == "submit" || *type == "image");
+}
+
+// Fields in which Enter submits: one-line inputs, not buttons, boxes or pickers.
+bool blocks_implicit_submission(const DomNode& n) {
+    if (n.is_text || n.tag != "input") return false;
+    const std::string* type = n.attr("type");
+    if (!type) return true;
+    for (std::string_view t : {"text", "search", "url", "tel", "email", "password", "date", "month", "week", "time",
+                               "datetime-local", "number"}) {
+        if (*type == t) return true;
+    }
+    return false;
+}
+
+void collect(const DomNode& n, std::vector<const DomNode*>& submit_buttons, int& fields) {
+    for (const DomNode* c : n.children) {
+        if (is_submit_button(*c)) submit_buttons.push_back(c);
+        if (blocks_implicit_submission(*c)) ++fields;
+        collect(*c, submit_buttons, fields);
+    }
+}
+
+// The form that Enter in `field` submits, as a browser decides it: through the form's first
+// submit button unless it is disabled, or, without one, when the field is its only one-line field.
+const DomNode* implicit_submission_form(const DomNode* field) {
+    if (!field || !blocks_implicit_submission(*field) || field->attr("disabled")) return nullptr;
+    const DomNode* form = enclosing(field, "form");
+    if (!form) return nullptr;
+    std::vector<const DomNode*> submit_buttons;
+    int fields = 0;
+    collect(*form, submit_buttons, fields);
+    if (!submit_buttons.empty()) return submit_buttons.front()->attr("disabled") ? nullptr : form;
+    return fields == 1 ? form : nullptr;
+}
+
 }  // namespace
 
 TestApp::TestApp(Node root, History* history)
@@ -581,8 +621,12 @@ void TestApp::submit(const Found& f) {
 }
 
 void TestApp::keydown(const Found& f, std::string key) {
-    f.node();
+    const DomNode& target = f.node();
+    const bool enter = key == "Enter";
     fire(f.id(), Event{"keydown", std::move(key)});
+    // Then what the page does by default: Enter in a one-line field submits its form.
+    if (!enter) return;
+    if (const DomNode* form = implicit_submission_form(dom.find(target.id))) fire(form->id, Event{"submit", ""});
 }
 
 void TestApp::focus(const Found& f) {

@@ -115,6 +115,7 @@ public:
     void input(const Found& f, std::string value);  // sets the value, then fires input
     void change(const Found& f, std::string value);
     void submit(const Found& f);                    // a form, or an element inside one
+    // "Enter" in a one-line field then submits its form, as a browser does.
     void keydown(const Found& f, std::string key);
     void focus(const Found& f);
     void blur(const Found& f);
