@@ -85,6 +85,11 @@ bool wait_for(const std::function<bool()>& ok, std::chrono::milliseconds limit) 
     return ok();
 }
 
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 // One X server for the whole run; absent when none can be started.
 struct Display {
     std::unique_ptr<Process> xvfb;
@@ -173,12 +178,22 @@ struct Session {
     }
     std::string body_text() { return script("return document.body.innerText;"); }
     std::string path() { return script("return location.pathname;"); }
+    // A real click on the element the selector names: a user gesture for the page.
+    void click(const std::string& selector) {
+        auto found = call("POST", "/element", {{"using", "css selector"}, {"value", selector}});
+        auto element = found.is_object() && !found.empty() ? found.begin().value() : json();
+        if (!element.is_string()) throw std::runtime_error("no element " + selector + ": " + found.dump());
+        call("POST", "/element/" + element.get<std::string>() + "/click");
+    }
     bool wait_text(const std::string& needle) {
         return wait_for([&] { return body_text().find(needle) != std::string::npos; }, 30s);
     }
     void screenshot(const std::string& name) {
-        // Text in the embedded fonts shows only once their block period is over.
-        std::this_thread::sleep_for(3500ms);
+        // Text in the embedded fonts shows once they are decoded, and after a frame is drawn.
+        call("POST", "/execute/async",
+             {{"script", "const done = arguments[arguments.length - 1];"
+                         "document.fonts.ready.then(() => requestAnimationFrame(() => requestAnimationFrame(done)));"},
+              {"args", json::array()}});
         auto v = call("GET", "/screenshot");
         if (!v.is_string()) return;
         fs::create_directories(BRINDEL_ARTIFACT_DIR);
@@ -248,6 +263,42 @@ TEST_F(Window, ScriptsInsideContentHtmlDoNotRun) {
     std::this_thread::sleep_for(1500ms);
     EXPECT_EQ(s.script("return document.body.dataset.ran || 'nothing';"), "nothing");
     s.screenshot("content-scripts");
+}
+
+TEST_F(Window, WebLinksOpenInTheDesktopBrowser) {
+    Session s("file://" + std::string(BRINDEL_CONTENT_DIR));
+    ASSERT_TRUE(s.wait_text("CM1"));
+    // A browser of our own, registered as the desktop's handler of web addresses.
+    const fs::path opened = s.home.path / "opened.txt";
+    const fs::path browser = s.home.path / "browser.sh";
+    std::ofstream(browser) << "#!/bin/sh\necho \"$1\" >> '" << opened.string() << "'\n";
+    fs::permissions(browser, fs::perms::owner_all);
+    fs::create_directories(s.home.path / "data" / "applications");
+    fs::create_directories(s.home.path / "config");
+    std::ofstream(s.home.path / "data" / "applications" / "test-browser.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Navigateur\nExec=" << browser.string()
+        << " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n";
+    std::ofstream(s.home.path / "config" / "mimeapps.list")
+        << "[Default Applications]\nx-scheme-handler/https=test-browser.desktop\n"
+           "x-scheme-handler/http=test-browser.desktop\n";
+
+    s.script("const app = document.getElementById('app');"
+             "for (const [id, href, blank] of [['nouvelle', 'https://example.invalid/nouvelle', true],"
+             "                                  ['meme', 'http://example.invalid/meme', false]]) {"
+             "  const a = document.createElement('a'); a.id = id; a.href = href; a.textContent = id;"
+             "  if (blank) { a.target = '_blank'; a.rel = 'noreferrer'; } app.prepend(a); }"
+             "return '';");
+    s.click("#nouvelle");
+    s.click("#meme");
+    auto both_opened = [&] {
+        auto text = read_file(opened);
+        return text.find("https://example.invalid/nouvelle\n") != std::string::npos &&
+               text.find("http://example.invalid/meme\n") != std::string::npos;
+    };
+    EXPECT_TRUE(wait_for(both_opened, 20s)) << read_file(opened);
+    // The window stays on the application's page.
+    EXPECT_EQ(s.path(), "/hall");
+    EXPECT_NE(s.body_text().find("CM1"), std::string::npos);
 }
 
 }  // namespace

@@ -77,19 +77,39 @@ void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoin
     g_free(text);
 }
 
-// Navigation stays inside the application's own pages.
+bool is_web_address(const char* uri) {
+    return uri && (g_str_has_prefix(uri, "https://") || g_str_has_prefix(uri, "http://"));
+}
+
+void open_outside(const char* uri) {
+    GError* error = nullptr;
+    if (!g_app_info_launch_default_for_uri(uri, nullptr, &error)) {
+        spdlog::warn("could not open {}: {}", uri, error ? error->message : "no browser");
+        g_clear_error(&error);
+    }
+}
+
+// The page never leaves the application's own pages. A web address the pupil follows (a link
+// clicked, or one meant for a new window) opens in the desktop's browser; anything else is
+// refused.
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
         return FALSE;
     auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-    WebKitURIRequest* req = webkit_navigation_action_get_request(webkit_navigation_policy_decision_get_navigation_action(nav));
-    const char* uri = webkit_uri_request_get_uri(req);
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri && g_str_has_prefix(uri, "brindel://app/")) {
         webkit_policy_decision_use(decision);
+        return TRUE;
+    }
+    const bool followed = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ||
+                          webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+    if (followed && webkit_navigation_action_is_user_gesture(action) && is_web_address(uri)) {
+        open_outside(uri);
     } else {
         spdlog::info("navigation to {} refused", uri ? uri : "");
-        webkit_policy_decision_ignore(decision);
     }
+    webkit_policy_decision_ignore(decision);
     return TRUE;
 }
 
