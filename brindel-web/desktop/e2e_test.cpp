@@ -301,4 +301,30 @@ TEST_F(Window, WebLinksOpenInTheDesktopBrowser) {
     EXPECT_NE(s.body_text().find("CM1"), std::string::npos);
 }
 
+TEST_F(Window, ContentPicturesShowAndRelativeLinksKeepThePage) {
+    Session s("file://" + std::string(BRINDEL_CONTENT_DIR));
+    ASSERT_TRUE(s.wait_text("CM1"));
+    // Pictures are named relative to the content folder, as in sheets and class records.
+    s.script("const app = document.getElementById('app');"
+             "for (const [id, src] of [['fresque', 'fresques/cm1.svg'], ['absente', 'fresques/absente.svg'],"
+             "                         ['dehors', '../../pibou.png']]) {"
+             "  const img = document.createElement('img'); img.id = id; img.src = src; app.prepend(img); }"
+             "const a = document.createElement('a'); a.id = 'relatif'; a.href = 'autre-page'; a.textContent = 'lien';"
+             "app.prepend(a); return '';");
+    auto loaded = [&](const std::string& id) {
+        return s.script("const i = document.getElementById('" + id + "');"
+                        "return i.complete ? (i.naturalWidth > 0 ? 'shown' : 'broken') : 'loading';");
+    };
+    EXPECT_TRUE(wait_for([&] { return loaded("fresque") == "shown"; }, 20s)) << loaded("fresque");
+    EXPECT_TRUE(wait_for([&] { return loaded("absente") == "broken"; }, 20s)) << loaded("absente");
+    // Outside the content folder nothing is served from it (the portrait is the application's own).
+    EXPECT_EQ(s.script("return document.getElementById('dehors').src;"), "brindel://app/pibou.png");
+    s.screenshot("content-picture");
+
+    s.click("#relatif");
+    std::this_thread::sleep_for(1000ms);
+    EXPECT_EQ(s.path(), "/hall");
+    EXPECT_EQ(s.script("return document.getElementById('relatif') ? 'kept' : 'reloaded';"), "kept");
+}
+
 }  // namespace

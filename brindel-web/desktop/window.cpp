@@ -31,7 +31,7 @@ constexpr const char* kOrigin = "brindel://app";
 constexpr const char* kPolicy =
     "default-src 'none'; script-src 'self'; style-src 'self' 'unsafe-inline'; font-src data:; "
     "img-src 'self' data: blob: https: http:; connect-src 'none'; frame-src 'none'; object-src 'none'; "
-    "base-uri 'none'; form-action 'none'";
+    "base-uri 'self'; form-action 'none'";
 
 struct WindowState {
     std::string page;
@@ -49,23 +49,64 @@ void evaluate(WebKitWebView* view, const std::string& script) {
                                         nullptr, nullptr, nullptr);
 }
 
+void respond(WebKitURISchemeRequest* request, const void* bytes, std::size_t size, const char* mime) {
+    GBytes* b = g_bytes_new(bytes, size);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(b);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+    webkit_uri_scheme_response_set_content_type(response, mime);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(b);
+}
+
+void refuse(WebKitURISchemeRequest* request, const std::string& why) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, why.c_str());
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+}
+
+const char* picture_type(std::string_view name) {
+    static constexpr std::pair<std::string_view, const char*> types[] = {
+        {".svg", "image/svg+xml"}, {".png", "image/png"},   {".jpg", "image/jpeg"}, {".jpeg", "image/jpeg"},
+        {".webp", "image/webp"},   {".gif", "image/gif"},   {".avif", "image/avif"},
+    };
+    for (const auto& [extension, type] : types) {
+        if (name.ends_with(extension)) return type;
+    }
+    return nullptr;
+}
+
+// The pictures of the content folder, fetched from the service's address: the page refers to
+// them relative to that folder, and sees them on its own origin whatever the address's scheme
+// (the bundled pack is a file address, which a page of this origin could not show).
+void serve_content_picture(WindowState* app, WebKitURISchemeRequest* request, const std::string& escaped) {
+    char* name = g_uri_unescape_string(escaped.c_str(), "/");
+    std::optional<std::string> url = name ? content_file_url(app->host, name) : std::nullopt;
+    const char* type = name ? picture_type(name) : nullptr;
+    g_free(name);
+    if (!url || !type) return refuse(request, "not a picture of the content: " + escaped);
+    g_object_ref(request);
+    app->host.http(HttpRequest{"GET", *url, std::nullopt}, [request, type, escaped](HttpResult result) {
+        if (auto* r = std::get_if<HttpResponse>(&result); r && r->status >= 200 && r->status < 300) {
+            respond(request, r->body.data(), r->body.size(), type);
+        } else {
+            refuse(request, escaped + ": " + (r ? status_text(r->status) : std::get<TransportError>(result).message));
+        }
+        g_object_unref(request);
+    });
+}
+
+constexpr std::string_view kContentFolder = "/api/contenu/";
+
 void serve(WebKitURISchemeRequest* request, gpointer data) {
     auto* app = static_cast<WindowState*>(data);
     std::string path = webkit_uri_scheme_request_get_path(request);
-    auto respond = [&](const void* bytes, std::size_t size, const char* mime) {
-        GBytes* b = g_bytes_new(bytes, size);
-        GInputStream* stream = g_memory_input_stream_new_from_bytes(b);
-        WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
-        webkit_uri_scheme_response_set_content_type(response, mime);
-        webkit_uri_scheme_request_finish_with_response(request, response);
-        g_object_unref(response);
-        g_object_unref(stream);
-        g_bytes_unref(b);
-    };
-    if (path == "/bridge.js") return respond(kBridgeScript.data(), kBridgeScript.size(), "text/javascript");
-    if (path == "/pibou.png") return respond(kPibouPng.data(), kPibouPng.size(), "image/png");
+    if (path == "/bridge.js") return respond(request, kBridgeScript.data(), kBridgeScript.size(), "text/javascript");
+    if (path == "/pibou.png") return respond(request, kPibouPng.data(), kPibouPng.size(), "image/png");
+    if (path.starts_with(kContentFolder)) return serve_content_picture(app, request, path.substr(kContentFolder.size()));
     // Every other path is a location of the application: the shell page, which starts there.
-    respond(app->page.data(), app->page.size(), "text/html; charset=utf-8");
+    respond(request, app->page.data(), app->page.size(), "text/html; charset=utf-8");
 }
 
 void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
@@ -98,12 +139,15 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri && g_str_has_prefix(uri, "brindel://app/")) {
+    const WebKitNavigationType how = webkit_navigation_action_get_navigation_type(action);
+    const bool followed = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || how == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+    // The application's own page loads and reloads; its links are routed by the bridge, so a
+    // link the page would follow itself (a relative one in a sheet) never replaces it.
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri && g_str_has_prefix(uri, "brindel://app/") &&
+        !followed && how != WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED && how != WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED) {
         webkit_policy_decision_use(decision);
         return TRUE;
     }
-    const bool followed = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ||
-                          webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
     if (followed && webkit_navigation_action_is_user_gesture(action) && is_web_address(uri)) {
         open_outside(uri);
     } else {
@@ -154,7 +198,9 @@ void set_window_icon(GtkWindow* window) {
 std::string shell_page(std::string_view title, std::string_view style_sheet) {
     std::string page;
     page.reserve(style_sheet.size() + 1024);
-    page += "<!doctype html><html lang=\"fr\"><head><meta charset=\"utf-8\">";
+    // Relative addresses in content (pictures of sheets and classes) are relative to the content
+    // folder, which the scheme serves from the service's address.
+    page += "<!doctype html><html lang=\"fr\"><head><meta charset=\"utf-8\"><base href=\"/api/contenu/\">";
     page += "<meta http-equiv=\"Content-Security-Policy\" content=\"";
     page += kPolicy;
     page += "\"><meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>";

@@ -101,6 +101,37 @@ bool is_plain_file_name(std::string_view name) {
     return true;
 }
 
+std::optional<std::string> content_file_url(const Host& host, std::string_view relative) {
+    if (relative.empty()) return std::nullopt;
+    std::string_view rest = relative;
+    while (true) {
+        const std::size_t slash = rest.find('/');
+        const std::string_view segment = rest.substr(0, slash);
+        // Plain names only: no dot segments, hidden names or separators that a file address
+        // would turn into a way out of the folder.
+        if (segment.empty() || segment.front() == '.' || !is_plain_file_name(segment)) return std::nullopt;
+        for (char c : segment) {
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return std::nullopt;
+        }
+        if (slash == std::string_view::npos) break;
+        rest.remove_prefix(slash + 1);
+    }
+    // Each byte outside the unreserved set is escaped, so names with accents or spaces stay one
+    // address of the same file.
+    std::string url = base_url(host) + "/api/contenu/";
+    for (char c : relative) {
+        const auto u = static_cast<unsigned char>(c);
+        const bool unreserved = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
+                                c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+        if (unreserved) {
+            url += c;
+        } else {
+            url += fmt::format("%{:02X}", u);
+        }
+    }
+    return url;
+}
+
 std::string base_url(const Host& host) {
     if (host.env) {
         if (auto v = host.env("BRINDEL_BASE_URL"); v && is_valid_utf8(*v)) return *v;

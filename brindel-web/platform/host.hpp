@@ -76,6 +76,10 @@ using ServiceResult = std::variant<std::string, Unavailable>;
 using PibouResult = std::variant<HttpResponse, TransportError>;
 
 std::string base_url(const Host& host);
+// The service address of a file below the content folder, named by a relative path of plain
+// names as text (the pack's pictures: "fresques/cm1.svg"), escaped for the address; nothing for
+// a path that could leave the folder.
+std::optional<std::string> content_file_url(const Host& host, std::string_view relative);
 void fetch_content(const Host& host, std::string name, std::function<void(ContentResult)> done);
 void service_request(const Host& host, std::string_view path, std::optional<std::string> body,
                      std::function<void(ServiceResult)> done);

@@ -291,6 +291,19 @@ TEST(BaseUrl, EnvironmentOrDefault) {
     EXPECT_EQ(base_url(f.host), "https://\xc3\xa9t\xc3\xa9.example");
 }
 
+TEST(ContentFileUrl, OnlyPlainRelativePathsBelowTheContentFolder) {
+    Fixture f;
+    f.environment["BRINDEL_BASE_URL"] = "file:///opt/pack";
+    EXPECT_EQ(content_file_url(f.host, "fresques/cm1.svg"), "file:///opt/pack/api/contenu/fresques/cm1.svg");
+    // Escaped for the address, so "%2e%2e" stays a name and never becomes "..".
+    EXPECT_EQ(content_file_url(f.host, "photo école_2.jpg"), "file:///opt/pack/api/contenu/photo%20%C3%A9cole_2.jpg");
+    EXPECT_EQ(content_file_url(f.host, "%2e%2e/x.svg"), "file:///opt/pack/api/contenu/%252e%252e/x.svg");
+    for (const char* bad : {"", "/etc/passwd", "../x.svg", "a/../../x", "a//b.svg", "a/./b.svg", "a\\..\\b",
+                            ".cache/x", "c:/x.svg", "a/", "a\nb"}) {
+        EXPECT_FALSE(content_file_url(f.host, bad).has_value()) << bad;
+    }
+}
+
 TEST(ServiceRequest, AnswersUnavailableWithoutAnyRequest) {
     FakeService service;
     Fixture f;
