@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -325,6 +326,32 @@ TEST_F(Window, ContentPicturesShowAndRelativeLinksKeepThePage) {
     std::this_thread::sleep_for(1000ms);
     EXPECT_EQ(s.path(), "/hall");
     EXPECT_EQ(s.script("return document.getElementById('relatif') ? 'kept' : 'reloaded';"), "kept");
+}
+
+TEST_F(Window, RetryAfterAFailureLoadsTheContent) {
+    // A service that is down at first, then serves the bundled pack.
+    std::atomic<bool> down{true};
+    httplib::Server service;
+    service.Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
+        if (down) {
+            res.status = 503;
+            return;
+        }
+        res.set_content(read_file(fs::path(BRINDEL_CONTENT_DIR) / req.path.substr(1)), "application/json");
+    });
+    const int port = service.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { service.listen_after_bind(); });
+    {
+        Session s("http://127.0.0.1:" + std::to_string(port));
+        EXPECT_TRUE(s.wait_text("curriculum.json: HTTP 503 Service Unavailable")) << s.body_text();
+        down = false;
+        s.click("a[href='/hall']");
+        EXPECT_TRUE(s.wait_text("CM1")) << s.body_text();
+        EXPECT_EQ(s.path(), "/hall");
+        EXPECT_EQ(s.script("return String(history.length);"), "1");
+    }
+    service.stop();
+    serving.join();
 }
 
 }  // namespace
