@@ -32,4 +32,20 @@ inline std::size_t count(std::string_view text, std::string_view piece) {
     return n;
 }
 
+// Names each parameterised case after its own name field.
+template <class Param>
+std::string case_name(const ::testing::TestParamInfo<Param>& param_info) {
+    return param_info.param.name;
+}
+
+// One exact drawing: a kind, its properties as JSON text, and the SVG text expected.
+struct Drawing {
+    const char* name;
+    const char* primitive;
+    const char* props;
+    std::string_view svg;
+};
+
+inline void PrintTo(const Drawing& d, std::ostream* os) { *os << d.name; }
+
 }  // namespace brindel::testing

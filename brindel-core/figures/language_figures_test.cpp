@@ -20,26 +20,8 @@ using ::testing::Not;
 
 using testing::draw;
 
-// Names each parameterised case after its own name field.
-template <class Param>
-std::string case_name(const ::testing::TestParamInfo<Param>& param_info) {
-    return param_info.param.name;
-}
-
-int occurrences(std::string_view text, std::string_view piece) {
-    int n = 0;
-    for (std::size_t at = text.find(piece); at != std::string_view::npos; at = text.find(piece, at + 1)) ++n;
-    return n;
-}
-
-struct Drawing {
-    const char* name;
-    const char* primitive;
-    const char* props;
-    std::string_view svg;
-};
-
-void PrintTo(const Drawing& d, std::ostream* os) { *os << d.name; }
+using testing::case_name;
+using testing::Drawing;
 
 class LanguageDrawing : public ::testing::TestWithParam<Drawing> {};
 
@@ -125,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Figures, LanguageDrawing, ::testing::Values(
 TEST(PictureCards, ThreeCardsShareTheWidthAndWrapNotesAtTwentyTwo) {
     const std::string svg = draw("PictureCards", json::parse(R"({"cards": [
         {"title": "a", "note": "abcdefghij abcdefghij"}, {"title": "b", "note": "abcdefghij abcdefghij k"}, {}]})"));
-    EXPECT_EQ(occurrences(svg, "width=\"126.66666666666667\""), 3);
+    EXPECT_EQ(testing::count(svg, "width=\"126.66666666666667\""), 3);
     EXPECT_THAT(svg, HasSubstr(">abcdefghij abcdefghij</text>"));  // 21 characters fit
     EXPECT_THAT(svg, Not(HasSubstr(">abcdefghij abcdefghij k</text>")));
     EXPECT_THAT(svg, HasSubstr("y=\"106\">k</text>"));
@@ -137,8 +119,8 @@ TEST(PictureCards, NarrowCardsStillWrapAtEightCharacters) {
     json cards = json::array();
     for (int i = 0; i < 10; ++i) cards.push_back({{"note", "abc defgh ij"}});
     const std::string svg = draw("PictureCards", json{{"cards", cards}});
-    EXPECT_EQ(occurrences(svg, ">abc</text>"), 10);
-    EXPECT_EQ(occurrences(svg, ">defgh ij</text>"), 10);
+    EXPECT_EQ(testing::count(svg, ">abc</text>"), 10);
+    EXPECT_EQ(testing::count(svg, ">defgh ij</text>"), 10);
     EXPECT_THAT(svg, HasSubstr("width=\"31\" x=\"10\""));
 }
 
@@ -240,7 +222,7 @@ TEST(ConjugationCard, StripesOnEveryOtherRowAndHeightFromTheForms) {
     const std::string svg = draw("ConjugationCard", json::parse(R"({"infinitive": "finir",
         "forms": ["je finis", "tu finis", "il finit", "nous finissons", "vous finissez", "ils finissent"]})"));
     EXPECT_THAT(svg, HasSubstr("viewBox=\"0 0 420 222\""));
-    EXPECT_EQ(occurrences(svg, "<rect "), 3);
+    EXPECT_EQ(testing::count(svg, "<rect "), 3);
     for (const char* y : {"y=\"60\"", "y=\"112\"", "y=\"164\""}) EXPECT_THAT(svg, HasSubstr("width=\"340\" x=\"40\" " + std::string(y)));
     EXPECT_THAT(svg, HasSubstr("aria-label=\"finir\""));
     EXPECT_THAT(svg, Not(HasSubstr("font-size=\"13\"")));  // no tense line

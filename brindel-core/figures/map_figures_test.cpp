@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "figures/figure_test_support.hpp"
 #include "figures/render.hpp"
 #include "figures/xml_check.hpp"
 
@@ -20,11 +21,6 @@ std::string draw(const char* primitive, const json& props) {
     return svg.value_or("");
 }
 
-std::size_t occurrences(const std::string& text, const std::string& piece) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
-    return n;
-}
 
 TEST(WorldMap, HighlightedAfricaWithMarkerExactly) {
     const std::string expected =
@@ -74,7 +70,7 @@ TEST(WorldMap, MarkerAndWidthReadByTheCommonRules) {
         for (const auto& p : c.absent) EXPECT_EQ(svg.find(p), std::string::npos) << c.props << " has " << p;
     }
     // Only the named continent turns gold.
-    EXPECT_EQ(occurrences(draw("WorldMap", {{"highlight", {"afrique", "Europe"}}}), R"x(fill="#E8C87A")x"), 1u);
+    EXPECT_EQ(testing::count(draw("WorldMap", {{"highlight", {"afrique", "Europe"}}}), R"x(fill="#E8C87A")x"), 1u);
 }
 
 const std::string regions_header =
@@ -85,9 +81,9 @@ const std::string rivers_header =
 TEST(FrenchMap, PlainMapHasGreyRegionsOnly) {
     const std::string svg = draw("FrenchMap", json::object());
     EXPECT_TRUE(svg.starts_with(regions_header));
-    EXPECT_EQ(occurrences(svg, R"x(<g><rect fill="rgba(29,58,87,0.08)")x"), 13u);
-    EXPECT_EQ(occurrences(svg, "<text"), 0u);
-    EXPECT_EQ(occurrences(svg, "<polyline"), 0u);
+    EXPECT_EQ(testing::count(svg, R"x(<g><rect fill="rgba(29,58,87,0.08)")x"), 13u);
+    EXPECT_EQ(testing::count(svg, "<text"), 0u);
+    EXPECT_EQ(testing::count(svg, "<polyline"), 0u);
     EXPECT_NE(svg.find(R"x(<g><rect fill="rgba(29,58,87,0.08)" height="30" rx="4" stroke="currentColor" stroke-width="1" width="55" x="60" y="20"></rect></g>)x"),
               std::string::npos)
         << "Hauts-de-France first";
@@ -104,7 +100,7 @@ TEST(FrenchMap, HighlightedRegionsAreGoldAndNamed) {
         << svg;
     // The apostrophe of the name is escaped.
     EXPECT_NE(svg.find(R"x(x="152.5" y="192">Provence-Alpes-Côte d&#x27;Azur</text>)x"), std::string::npos) << svg;
-    EXPECT_EQ(occurrences(svg, "<text"), 2u);
+    EXPECT_EQ(testing::count(svg, "<text"), 2u);
 }
 
 const std::string named_rivers =
@@ -142,12 +138,12 @@ TEST(FrenchMap, RiversNamedOrOneHighlighted) {
 
     // A key in another case matches nothing: every river faded, none named, no halo.
     const std::string unknown = draw("FrenchMap", {{"highlightRiver", "Seine"}, {"rivers", false}});
-    EXPECT_EQ(occurrences(unknown, R"x(opacity="0.45")x"), 5u);
-    EXPECT_EQ(occurrences(unknown, "<text"), 0u);
-    EXPECT_EQ(occurrences(unknown, "#D97757"), 0u);
+    EXPECT_EQ(testing::count(unknown, R"x(opacity="0.45")x"), 5u);
+    EXPECT_EQ(testing::count(unknown, "<text"), 0u);
+    EXPECT_EQ(testing::count(unknown, "#D97757"), 0u);
 
     // A key of another type is absent: no rivers at all.
-    EXPECT_EQ(occurrences(draw("FrenchMap", {{"highlightRiver", 3}}), "<polyline"), 0u);
+    EXPECT_EQ(testing::count(draw("FrenchMap", {{"highlightRiver", 3}}), "<polyline"), 0u);
 }
 
 TEST(Compass, LettersAndNeedlesAtTheirPlaces) {
@@ -163,7 +159,7 @@ TEST(Compass, LettersAndNeedlesAtTheirPlaces) {
               std::string::npos)
         << svg;
     EXPECT_NE(svg.find(R"x(text-anchor="start" x="127.2" y="74.9">E</text></svg>)x"), std::string::npos) << svg;
-    EXPECT_EQ(occurrences(svg, R"x(<line opacity="0.35" stroke="currentColor" stroke-width="1" x1="70")x"), 4u);
+    EXPECT_EQ(testing::count(svg, R"x(<line opacity="0.35" stroke="currentColor" stroke-width="1" x1="70")x"), 4u);
     EXPECT_NE(svg.find(R"x(<polygon fill="#E8C87A" points="70,19.46 63,70 77,70" stroke="#1D3A57" stroke-width="1"></polygon>)x"),
               std::string::npos)
         << svg;

@@ -20,26 +20,8 @@ using ::testing::Not;
 
 using testing::draw;
 
-// Names each parameterised case after its own name field.
-template <class Param>
-std::string case_name(const ::testing::TestParamInfo<Param>& param_info) {
-    return param_info.param.name;
-}
-
-int occurrences(std::string_view text, std::string_view piece) {
-    int n = 0;
-    for (std::size_t at = text.find(piece); at != std::string_view::npos; at = text.find(piece, at + 1)) ++n;
-    return n;
-}
-
-struct Drawing {
-    const char* name;
-    const char* primitive;
-    const char* props;
-    std::string_view svg;
-};
-
-void PrintTo(const Drawing& d, std::ostream* os) { *os << d.name; }
+using testing::case_name;
+using testing::Drawing;
 
 class ScienceDrawing : public ::testing::TestWithParam<Drawing> {};
 
@@ -153,7 +135,7 @@ TEST(SolarSystem, NamesAndEnlargesOnlyTheHighlightedPlanets) {
     EXPECT_THAT(svg, HasSubstr("fill=\"#D97757\" r=\"5\""));
     EXPECT_THAT(svg, HasSubstr("fill=\"#4A6D9B\" r=\"7.5\""));
     EXPECT_THAT(svg, HasSubstr("fill=\"#4A9D5C\" r=\"4.5\""));  // names compare exactly
-    EXPECT_EQ(occurrences(svg, "font-weight=\"700\""), 2);
+    EXPECT_EQ(testing::count(svg, "font-weight=\"700\""), 2);
     EXPECT_THAT(svg, HasSubstr(">Mars</text>"));
     EXPECT_THAT(svg, HasSubstr(">Neptune</text>"));
     EXPECT_THAT(svg, Not(HasSubstr("Pluton")));
@@ -208,8 +190,8 @@ class TimelineGraduations : public ::testing::TestWithParam<Graduations> {};
 TEST_P(TimelineGraduations, StepFollowsTheRange) {
     const Graduations& g = GetParam();
     const std::string svg = draw("Timeline", json{{"from", g.from}, {"to", g.to}});
-    EXPECT_EQ(occurrences(svg, "<g><line"), g.count);
-    EXPECT_EQ(occurrences(svg, "opacity=\"0.6\""), g.count);
+    EXPECT_EQ(testing::count(svg, "<g><line"), g.count);
+    EXPECT_EQ(testing::count(svg, "opacity=\"0.6\""), g.count);
     EXPECT_THAT(svg, HasSubstr(std::string(">") + g.first + "</text></g>"));
 }
 
@@ -247,7 +229,7 @@ TEST(Timeline, DegenerateRangesStillFinish) {
         const std::string svg = draw("Timeline", json::parse(props));
         EXPECT_TRUE(svg.starts_with("<svg ")) << props;
         EXPECT_TRUE(svg.ends_with("</svg>")) << props;
-        EXPECT_LE(occurrences(svg, "stroke-width=\"1.5\""), 10000) << props;
+        EXPECT_LE(testing::count(svg, "stroke-width=\"1.5\""), 10000) << props;
     }
 }
 
