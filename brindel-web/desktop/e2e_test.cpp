@@ -4,12 +4,9 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "loopback_port.hpp"
+
 extern char** environ;
 
 namespace {
@@ -30,18 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using namespace std::chrono_literals;
-
-int free_port() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), len);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
 
 struct Process {
     pid_t pid = -1;
@@ -141,7 +128,7 @@ struct Session {
     std::string id;
 
     explicit Session(const std::string& base_url) {
-        int port = free_port();
+        int port = brindel::testing::unused_loopback_port();
         std::vector<std::string> env{
             "DISPLAY=" + Display::get().name,
             "BRINDEL_AUTOMATION=1",
@@ -233,7 +220,7 @@ TEST_F(Window, BundledContentReachesTheHallWithTheFixedTitle) {
 }
 
 TEST_F(Window, UnreachableServiceWithEmptyCacheShowsTheFailure) {
-    Session s("http://127.0.0.1:" + std::to_string(free_port()));
+    Session s("http://127.0.0.1:" + std::to_string(brindel::testing::unused_loopback_port()));
     EXPECT_TRUE(s.wait_text("Le contenu n'a pas pu être chargé.")) << s.body_text();
     std::string message = s.script(
         "const p = [...document.querySelectorAll('p')].find(e => e.textContent.startsWith('curriculum.json: '));"

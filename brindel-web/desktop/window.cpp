@@ -88,7 +88,7 @@ void serve_content_picture(WindowState* app, WebKitURISchemeRequest* request, co
     if (!url || !type) return refuse(request, "not a picture of the content: " + escaped);
     g_object_ref(request);
     app->host.http(HttpRequest{"GET", *url, std::nullopt}, [request, type, escaped](HttpResult result) {
-        if (auto* r = std::get_if<HttpResponse>(&result); r && r->status >= 200 && r->status < 300) {
+        if (auto* r = std::get_if<HttpResponse>(&result); r && is_success(r->status)) {
             respond(request, r->body.data(), r->body.size(), type);
         } else {
             refuse(request, escaped + ": " + (r ? status_text(r->status) : std::get<TransportError>(result).message));

@@ -84,9 +84,9 @@ std::string reason_phrase(long status) {
     }
 }
 
-bool is_success(long status) { return status >= 200 && status <= 299; }
-
 }  // namespace
+
+bool is_success(long status) { return status >= 200 && status <= 299; }
 
 std::string status_text(long status) {
     std::string phrase = reason_phrase(status);

@@ -108,4 +108,7 @@ std::string iso_utc(std::int64_t millis);
 // "404 Not Found"; "<unknown status code>" after the number when the code has no standard phrase.
 std::string status_text(long status);
 
+// A status from 200 to 299.
+bool is_success(long status);
+
 }  // namespace brindel

@@ -5,9 +5,6 @@
 
 #include <future>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -19,6 +16,7 @@
 
 #include "files.hpp"
 #include "http_curl.hpp"
+#include "loopback_port.hpp"
 #include "log.hpp"
 #include "manual_loop.hpp"
 
@@ -94,19 +92,6 @@ struct FakeService {
         return paths;
     }
 };
-
-// A port on which nothing listens: bound, then closed.
-int closed_port() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), len);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
 
 struct Fixture {
     ManualLoop manual;
@@ -197,7 +182,7 @@ TEST(FetchContent, FailuresFallBackToTheCacheOrGiveTheErrorText) {
 
 TEST(FetchContent, UnreachableServiceUsesTheCopyOrNamesTheDocument) {
     Fixture f;
-    f.environment["BRINDEL_BASE_URL"] = "http://127.0.0.1:" + std::to_string(closed_port());
+    f.environment["BRINDEL_BASE_URL"] = "http://127.0.0.1:" + std::to_string(brindel::testing::unused_loopback_port());
     std::string error = text_of(f.fetch("curriculum.json"));
     EXPECT_EQ(error.rfind("ERROR curriculum.json: ", 0), 0u) << error;
     EXPECT_GT(error.size(), std::string("ERROR curriculum.json: ").size());
@@ -338,7 +323,7 @@ TEST(Pibou, AwakeProbeReadsOnlyABooleanAwakeMember) {
         ASSERT_TRUE(f.manual.run_until([&] { return out.has_value(); }));
         EXPECT_EQ(*out, c.awake);
     }
-    f.environment["BRINDEL_BASE_URL"] = "http://127.0.0.1:" + std::to_string(closed_port());
+    f.environment["BRINDEL_BASE_URL"] = "http://127.0.0.1:" + std::to_string(brindel::testing::unused_loopback_port());
     std::optional<bool> out;
     pibou_awake(f.host, [&](bool b) { out = b; });
     ASSERT_TRUE(f.manual.run_until([&] { return out.has_value(); }));

@@ -35,8 +35,7 @@ Node Panne(std::string message) {
     // The anchor goes to the hall and loads the content again; without a retry the failure
     // would stay until the program is restarted.
     auto* retry = try_use_context<ContentRetry>();
-    auto* router = try_use_context<detail::RouterState<Route>>();
-    auto again = [retry, nav = router ? &router->nav : nullptr] {
+    auto again = [retry, nav = try_use_navigator<Route>()] {
         if (nav) nav->push(route::Hall{});
         if (retry) retry->retry();
     };

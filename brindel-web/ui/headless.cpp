@@ -399,11 +399,12 @@ const DomNode* enclosing(const DomNode* n, std::string_view tag) {
     }
     return nullptr;
 }
+
 bool is_submit_button(const DomNode& n) {
     if (n.is_text) return false;
     const std::string* type = n.attr("type");
     if (n.tag == "button") return !type || *type == "submit";
-    return n.tag == "input" && type && (*type == "submit" || *type == "image");
+    return n.tag == "input" && type && *type == "submit";
 }
 
 // Fields in which Enter submits: one-line inputs, not buttons, boxes or pickers.
@@ -579,9 +580,7 @@ void TestApp::click(const Found& f) {
     // follow an internal anchor that no handler took.
     std::optional<NodeId> form_to_submit;
     const DomNode* btn = enclosing(&target, "button");
-    bool submit_button = (btn && (!btn->attr("type") || *btn->attr("type") == "submit")) ||
-                         (target.tag == "input" && target.attr("type") && *target.attr("type") == "submit");
-    if (submit_button) {
+    if ((btn && is_submit_button(*btn)) || is_submit_button(target)) {
         if (const DomNode* form = enclosing(&target, "form")) form_to_submit = form->id;
     }
     std::optional<std::string> follow;

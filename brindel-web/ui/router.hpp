@@ -313,6 +313,13 @@ Navigator<R>& use_navigator() {
     return use_context<detail::RouterState<R>>().nav;
 }
 
+// The same, or null outside a router (for pieces that also render on their own).
+template <class R>
+Navigator<R>* try_use_navigator() {
+    auto* state = try_use_context<detail::RouterState<R>>();
+    return state ? &state->nav : nullptr;
+}
+
 // An anchor to a route: its href is the route's path and a click pushes the route (the page's
 // default navigation is prevented).
 template <class R, class... C>
