@@ -43,7 +43,7 @@ struct Drawing {
     const char* name;
     const char* primitive;
     const char* props;
-    std::string_view svg;
+    std::string svg;
 };
 
 inline void PrintTo(const Drawing& d, std::ostream* os) { *os << d.name; }

@@ -15,19 +15,13 @@ namespace {
 using nlohmann::json;
 
 using testing::count;
+using testing::Drawing;
 using testing::draw;
 using testing::root;
 
-struct Exact {
-    const char* name;
-    const char* kind;
-    const char* props;
-    std::string svg;
-};
-
 // Expected texts are worked out by hand from the drawing rules, with values chosen so that the
 // arithmetic is exact or easy to follow.
-std::vector<Exact> exact_cases() {
+std::vector<Drawing> exact_cases() {
     const std::string tick = "<line stroke=\"currentColor\" stroke-width=\"1\" ";
     const std::string digit = "<text fill=\"currentColor\" font-size=\"26\" text-anchor=\"middle\" ";
     const std::string guide = "<line stroke=\"currentColor\" stroke-opacity=\"0.18\" stroke-width=\"1\" ";
@@ -239,7 +233,7 @@ std::vector<Exact> exact_cases() {
 
 TEST(NumberFigures, DrawExactlyAsSpecified) {
     for (const auto& c : exact_cases()) {
-        EXPECT_EQ(draw(c.kind, json::parse(c.props)), c.svg) << c.name;
+        EXPECT_EQ(draw(c.primitive, json::parse(c.props)), c.svg) << c.name;
     }
 }
 
@@ -531,7 +525,7 @@ TEST(NumberFigures, UnitLadderSteps) {
 
 TEST(NumberFigures, EveryDrawingIsWellFormed) {
     for (const auto& c : exact_cases()) {
-        EXPECT_EQ(testing::xml_problem(draw(c.kind, json::parse(c.props))), "") << c.name;
+        EXPECT_EQ(testing::xml_problem(draw(c.primitive, json::parse(c.props))), "") << c.name;
     }
 }
 

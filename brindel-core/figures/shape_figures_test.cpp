@@ -15,17 +15,11 @@ namespace {
 using nlohmann::json;
 
 using testing::count;
+using testing::Drawing;
 using testing::draw;
 using testing::root;
 
-struct Exact {
-    const char* name;
-    const char* kind;
-    const char* props;
-    std::string svg;
-};
-
-std::vector<Exact> exact_cases() {
+std::vector<Drawing> exact_cases() {
     const std::string triangle_outline =
         "<polygon fill=\"rgba(29,58,87,0.10)\" points=\"50,10 90,85 10,85\" stroke=\"currentColor\" "
         "stroke-linejoin=\"round\" stroke-width=\"2\"></polygon>";
@@ -179,7 +173,7 @@ std::vector<Exact> exact_cases() {
 
 TEST(ShapeFigures, DrawExactlyAsSpecified) {
     for (const auto& c : exact_cases()) {
-        EXPECT_EQ(draw(c.kind, json::parse(c.props)), c.svg) << c.name;
+        EXPECT_EQ(draw(c.primitive, json::parse(c.props)), c.svg) << c.name;
     }
 }
 
@@ -270,7 +264,7 @@ TEST(ShapeFigures, DegenerateDescriptionsStayBoundedAndWellFormed) {
 
 TEST(ShapeFigures, EveryDrawingIsWellFormed) {
     for (const auto& c : exact_cases()) {
-        EXPECT_EQ(testing::xml_problem(draw(c.kind, json::parse(c.props))), "") << c.name;
+        EXPECT_EQ(testing::xml_problem(draw(c.primitive, json::parse(c.props))), "") << c.name;
     }
 }
 
