@@ -205,7 +205,7 @@ Node AttemptRow(LessonAttempt attempt) {
                                                               : fmt::format("{} erreurs", attempt.errors);
         detail = div({cls("flex items-center gap-3")},
                      div({cls("flex-1")}, component(ProgressBar, static_cast<unsigned>(right),
-                                                    static_cast<unsigned>(attempt.total), std::optional<std::string>())),
+                                                    static_cast<unsigned>(attempt.total), std::optional<std::string>(kTrack))),
                      span({cls(attempt.errors == 0 ? "text-muted-foreground text-xs" : "font-semibold text-destructive text-xs")},
                           text(errors_text)));
     }
@@ -239,7 +239,7 @@ Node LessonFilePanel(std::string level, std::string subject, LessonEntry entry) 
                   text(fmt::format("Leçon {}", position)),
                   span({cls("font-medium text-muted-foreground text-xl")}, text(fmt::format(" / {}", lessons.size())))),
                 div({cls("mt-3")}, component(ProgressBar, static_cast<unsigned>(done), static_cast<unsigned>(lessons.size()),
-                                             std::optional<std::string>())),
+                                             std::optional<std::string>(kTrack))),
                 p({cls("mt-2 text-muted-foreground text-sm")},
                   text(fmt::format(fmt::runtime(done < 2 ? "{} faite dans le chapitre" : "{} faites dans le chapitre"), done)))),
             div({cls(kCard)}, p({cls(kOverline)}, text("Objectif de la leçon")),

@@ -38,6 +38,9 @@ ui::Node RecapRow(std::string label, std::string sublabel, std::string value);
 ui::Node LessonRecapCard(RecapInfo recap, std::function<void()> on_review,
                          std::function<void(std::optional<std::string>)> on_next);
 
+// The gauges' track on cards: the default muted track hardly shows on white.
+inline constexpr const char* kTrack = "bg-nuit/10 dark:bg-white/10";
+
 // "42 s" under a minute, else "2 min 05 s".
 std::string recap_time_text(std::uint64_t seconds);
 // Out of 20, rounded half away from zero, never below 0; a total below 1 counts as 1.
