@@ -138,7 +138,7 @@ TEST_F(Window, ChoicesAndALessonWithoutExercises) {
     s.script("const b = [...document.querySelectorAll('[role=group] button')].find(b => b.textContent === '5' || "
              "b.textContent === '100 000'); b.click(); return '';");
     ASSERT_TRUE(s.wait_text("La bonne réponse était")) << s.body_text();
-    EXPECT_EQ(s.script("return String(document.querySelectorAll('[role=group] .opacity-40').length);"), "1");
+    EXPECT_EQ(s.script("return String(document.querySelectorAll('[role=group] .opacity-40').length);"), "2");
     s.screenshot("lecon-choices-wrong");
 
     go_to(s, "/classe/cm1/maths/lecon/sans-exercices");
