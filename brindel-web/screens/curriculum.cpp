@@ -52,6 +52,11 @@ std::vector<Lesson> testable_in(const std::vector<Lesson>& testable, const Chapt
     return out;
 }
 
+std::optional<Node> when_done(bool done) {
+    if (!done) return std::nullopt;
+    return span({cls("sr-only")}, text("(faite)"));
+}
+
 Node Redirect(Route to) {
     auto& nav = use_navigator<Route>();
     use_effect([&nav, to] { nav.replace(to); });
@@ -62,8 +67,7 @@ Node Redirect(Route to) {
 
 Node LessonRow(route::Lecon to, std::string code, std::string title, bool done) {
     Node circle = done ? span({cls("grid size-5 flex-none place-items-center rounded-full border-2 border-or bg-or "
-                                   "text-nuit-profonde"),
-                               aria("label", "Faite")},
+                                   "text-nuit-profonde")},
                               component(Icon, std::string("Check"), std::optional<std::string>("size-3")))
                        : span({cls("grid size-5 flex-none place-items-center rounded-full border-2 "
                                    "border-muted-foreground/40")});
@@ -72,7 +76,9 @@ Node LessonRow(route::Lecon to, std::string code, std::string title, bool done) 
                 std::move(circle),
                 span({cls("flex-none rounded bg-muted px-1.5 py-0.5 font-mono text-xs text-muted-foreground")}, text(code)),
                 span({cls(done ? "min-w-0 flex-1 truncate text-sm text-muted-foreground" : "min-w-0 flex-1 truncate text-sm")},
-                     text(title)));
+                     text(title)),
+                // The circle is only drawn: screen readers hear this instead.
+                when_done(done));
 }
 
 Node ChapterCard(std::string level, std::string subject, ChapterUi chapter, std::vector<Lesson> testable,
