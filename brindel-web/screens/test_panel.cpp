@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "kit/kit.hpp"
+#include "screens/question_parts.hpp"
 #include "screens/shell.hpp"
 #include "services/answer.hpp"
 #include "ui/runtime.hpp"
@@ -47,63 +48,15 @@ constexpr const char* kVioletCard = "rounded-2xl border-2 border-[#6c5ce7]/40 bg
 
 using Answer = std::function<void(std::optional<std::string>)>;
 
-// Moves the keyboard focus to the question's first answer control once it is on the page, so a
-// keyboard user goes on from one question to the next without tabbing through the card.
-void focus_first_answer(const Host* host) {
+// The choices of a new question take the keyboard focus (the typed-answer form focuses itself),
+// so a keyboard user goes from one question to the next without tabbing through the card.
+Node FocusedChoices(const Host* host, std::vector<std::string> choices, Answer answer) {
     use_effect([host] {
-        if (host && host->run_script) host->run_script("document.querySelector('[data-answer-first]')?.focus();");
+        if (host && host->run_script)
+            host->run_script("document.querySelector('[aria-label=\"Choix de réponses\"] button')?.focus();");
     });
-}
-
-// The typed answer; its own component so that keystrokes re-render only the form.
-Node TypedAnswer(const Host* host, Answer answer) {
-    auto typed = use_signal(std::string());
-    focus_first_answer(host);
-    auto submit = [typed, answer] {
-        auto trimmed = trim_unicode(typed.peek());
-        if (trimmed.empty()) return;
-        answer(std::string(trimmed));
-    };
-    return form({cls("mt-6 flex flex-col items-stretch gap-3 sm:flex-row sm:justify-center"), on_submit(submit)},
-                input({type("text"), aria("label", "Votre réponse"), attr("inputmode", "numeric"), attr("autocomplete", "off"),
-                       data("answer-first", ""), value(typed.get()),
-                       cls("h-12 w-full rounded-md border border-input bg-background px-4 text-center text-lg sm:w-64"),
-                       on_input([typed](const std::string& v) { typed.set(v); })}),
-                button({type("submit"), disabled(trim_unicode(typed.get()).empty()),
-                        cls("h-12 rounded-md bg-nuit px-6 font-semibold text-white hover:bg-nuit-survol "
-                            "disabled:cursor-not-allowed disabled:opacity-50 dark:bg-ciel dark:text-nuit-profonde")},
-                       text("Valider")));
-}
-
-Node ChoiceAnswers(const Host* host, std::vector<std::string> choices, Answer answer) {
-    focus_first_answer(host);
-    std::vector<Node> buttons;
-    buttons.reserve(choices.size());
-    for (std::size_t i = 0; i < choices.size(); ++i) {
-        buttons.push_back(button({type("button"), when(i == 0, data("answer-first", "")),
-                                  cls("min-h-12 max-w-full whitespace-normal rounded-md border px-4 py-2 text-base "
-                                      "hover:bg-muted/40"),
-                                  on_click([answer, c = choices[i]] { answer(c); })},
-                                 text(choices[i])));
-    }
-    return div({cls("mt-6 flex flex-wrap justify-center gap-3")}, std::move(buttons));
-}
-
-Node TestQuestion(const Host* host, Question q, Answer answer) {
-    std::optional<Node> figure;
-    if (q.figure) {
-        if (auto prepared = prepare_figure_json(*q.figure))
-            figure = div({cls("mt-6")}, component(Visuel, std::move(*prepared), std::optional<std::string>()));
-    }
-    const char* prompt_cls = figure ? "mt-4 text-center font-semibold text-nuit text-xl dark:text-ciel"
-                                    : "mt-8 text-center font-semibold text-2xl text-nuit dark:text-ciel";
-    Node answers = q.multiple_choice ? component(ChoiceAnswers, host, q.choices.value_or(std::vector<std::string>{}), answer)
-                                     : component(TypedAnswer, host, answer);
-    std::vector<Node> parts;
-    if (figure) parts.push_back(std::move(*figure));
-    parts.push_back(p({cls(prompt_cls)}, text(q.prompt)));
-    parts.push_back(std::move(answers));
-    return fragment(std::move(parts));
+    return component(ChoiceButtons, std::move(choices), std::optional<ChoiceReveal>(),
+                     std::function<void(std::string)>([answer](std::string c) { answer(std::move(c)); }));
 }
 
 }  // namespace
@@ -113,6 +66,7 @@ Node KnowledgeTestPanel(std::string title, std::vector<TestEntry> entries, std::
     const Host* host = use_context<HostCtx>().host;
     auto answers = use_signal(std::vector<std::optional<std::string>>(entries.size()));
     auto index = use_signal(std::size_t{0});
+    auto typed = use_signal(std::string());
     auto outcome = use_signal(std::optional<TestOutcome>());
     // The time of the first rendering; later renders do not change it.
     auto started_at = use_signal(now_millis(*host));
@@ -129,6 +83,7 @@ Node KnowledgeTestPanel(std::string title, std::vector<TestEntry> entries, std::
         const std::size_t i = index.peek();
         if (i >= shared_entries->size() || outcome.peek()) return;
         answers.update([&](auto& all) { all[i] = std::move(given); });
+        typed.set(std::string());
         if (i + 1 < shared_entries->size()) {
             index.set(i + 1);
             return;
@@ -138,6 +93,22 @@ Node KnowledgeTestPanel(std::string title, std::vector<TestEntry> entries, std::
         const std::int64_t elapsed = (now_millis(*host) - started_at.peek()) / 1000;
         on_finish(std::move(result), static_cast<std::uint64_t>(std::max<std::int64_t>(elapsed, 1)));
     };
+
+    const Question& q = (*shared_entries)[at].question;
+    std::vector<Node> question;
+    const bool with_figure = q.figure.has_value();
+    if (with_figure) question.push_back(component(QuestionFigure, *q.figure, std::string("mt-6")));
+    question.push_back(component(QuestionPrompt, q.prompt, with_figure));
+    if (q.multiple_choice) {
+        question.push_back(keyed("choices-" + std::to_string(at),
+                                 component(FocusedChoices, host, q.choices.value_or(std::vector<std::string>{}), answer)));
+    } else {
+        // A new form for each question, so that its field takes the focus again.
+        question.push_back(keyed("form-" + std::to_string(at),
+                                 component(AnswerForm, typed.get(), false,
+                                           std::function<void(std::string)>([typed](std::string v) { typed.set(std::move(v)); }),
+                                           std::function<void(std::string)>([answer](std::string a) { answer(std::move(a)); }))));
+    }
 
     std::vector<Node> marks;
     marks.reserve(shared_entries->size());
@@ -154,7 +125,7 @@ Node KnowledgeTestPanel(std::string title, std::vector<TestEntry> entries, std::
             span({cls("flex-none text-sm font-semibold tabular-nums")},
                  text(fmt::format("{} / {}", at + 1, shared_entries->size())))),
         div({cls("mt-4 flex gap-1"), aria("hidden", "true")}, std::move(marks)),
-        keyed(std::to_string(at), component(TestQuestion, host, (*shared_entries)[at].question, answer)),
+        fragment(std::move(question)),
         div({cls("mt-8 flex flex-wrap items-center justify-between gap-3")},
             button({type("button"), on_click([on_close] { on_close(); }),
                     cls("rounded-md px-3 py-2 text-sm text-muted-foreground hover:bg-muted/40 hover:text-foreground")},

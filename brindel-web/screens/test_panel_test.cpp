@@ -88,8 +88,10 @@ TEST(KnowledgeTestPanel, AsksOneQuestionAfterTheOtherWithoutFeedback) {
     auto field = app.get_by_label("Votre réponse");
     EXPECT_EQ(field.attr("inputmode"), "numeric");
     EXPECT_TRUE(t.finished.empty());
-    // The new question's first answer control takes the keyboard focus.
-    EXPECT_EQ(t.scripts.back(), "document.querySelector('[data-answer-first]')?.focus();");
+    // Each new question's answer controls take the keyboard focus.
+    EXPECT_EQ(t.scripts, (std::vector<std::string>{
+                             "document.querySelector('[aria-label=\"Choix de réponses\"] button')?.focus();",
+                             "document.querySelector('input[data-answer-field]')?.focus();"}));
 }
 
 TEST(KnowledgeTestPanel, BlankTypedAnswersDoNothingAndSpacesAroundAreTrimmed) {
