@@ -74,7 +74,10 @@ Node LessonRow(route::Lecon to, std::string code, std::string title, bool done) 
     return link(Route{std::move(to)},
                 {cls("flex items-center gap-3 border-b px-4 py-2.5 text-left last:border-b-0 hover:bg-muted/40")},
                 std::move(circle),
-                span({cls("flex-none rounded bg-muted px-1.5 py-0.5 font-mono text-xs text-muted-foreground")}, text(code)),
+                // Long codes give way to the title on narrow windows.
+                span({cls("max-w-[35%] flex-none truncate rounded bg-muted px-1.5 py-0.5 font-mono text-xs "
+                          "text-muted-foreground sm:max-w-[45%]")},
+                     text(code)),
                 span({cls(done ? "min-w-0 flex-1 truncate text-sm text-muted-foreground" : "min-w-0 flex-1 truncate text-sm")},
                      text(title)),
                 // The circle is only drawn: screen readers hear this instead.

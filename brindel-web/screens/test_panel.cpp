@@ -150,7 +150,8 @@ Node TestBoard(std::string title, std::vector<LessonRefUi> acquired, std::vector
                 {}, button({type("button"), on_click([on_open, code = lesson.code] { on_open(code); }),
                             cls("flex w-full items-center gap-3 rounded-lg border px-3 py-2 text-left hover:bg-muted/40")},
                            component(Icon, std::string("X"), std::optional<std::string>("size-4 flex-none text-[#E5484D]")),
-                           span({cls("flex-none rounded bg-muted px-1.5 py-0.5 font-mono text-xs text-muted-foreground")},
+                           span({cls("max-w-[35%] flex-none truncate rounded bg-muted px-1.5 py-0.5 font-mono text-xs "
+                                     "text-muted-foreground sm:max-w-[45%]")},
                                 text(lesson.code)),
                            span({cls("min-w-0 flex-1 truncate text-sm")}, text(lesson.title)))));
         }
