@@ -58,6 +58,8 @@ def typo(text):
     text = re.sub(r"[ \u00a0\u202f]+([;!?])", NNBSP + r"\1", text)
     text = re.sub(r"«[ \u00a0\u202f]*", "«" + NBSP, text)
     text = re.sub(r"[ \u00a0\u202f]*»", NBSP + "»", text)
+    # Digits grouped by thousands stay on one line.
+    text = re.sub(r"(?<=\d) (?=\d{3}(?!\d))", NBSP, text)
     return text
 
 
