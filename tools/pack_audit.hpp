@@ -12,7 +12,7 @@ namespace brindel::cli {
 
 // Levels whose gaps (sheets, examples, notions, exercises) make the check fail; the gaps of the
 // other levels are reported only. A level joins once its content is complete.
-inline constexpr std::array<std::string_view, 4> kStrictLevels{"cp", "ce1", "ce2", "cm1"};
+inline constexpr std::array<std::string_view, 5> kStrictLevels{"cp", "ce1", "ce2", "cm1", "cm2"};
 
 // A sheet shorter than this teaches nothing but a definition.
 inline constexpr std::size_t kSheetWordFloor = 120;
