@@ -319,7 +319,9 @@ def load_geo():
         lon, lat = float(lon), float(lat)
         outline = continent
         if continent == "Amériques":
-            outline = "Amérique du Nord" if lat > 12 else "Amérique du Sud"
+            # Central America reaches south of 12° N, west of Colombia.
+            north = lat > 12 or (lat > 7 and lon < -77)
+            outline = "Amérique du Nord" if north else "Amérique du Sud"
         x, y = place_marker(outline, lon, lat)
         if not inside(outline_points(CONTINENT_PATHS[outline]), x, y):
             problem(f"géographie : le point de {country} sort de son continent")
