@@ -324,6 +324,9 @@ struct Checker {
             else audit.without_sheet.push_back(label);
         } else {
             if (!has_worked_example(sheet->markdown)) gap(audit.without_example, label, "the sheet solves no example");
+            if (auto fault = typography_fault(sheet->markdown)) {
+                gap(audit.typography, fmt::format("{} sheet: « {} »", label, *fault), "a breakable space in the sheet");
+            }
             const std::size_t words = word_count(sheet->markdown);
             if (words < kSheetWordFloor) {
                 gap(audit.short_sheets, fmt::format("{} {} words", label, words),
@@ -331,6 +334,26 @@ struct Checker {
             }
         }
         if (!exercises) gap(audit.without_exercises, label, "no exercises");
+        if (const auto* facts = bank_facts_of(audit.scope, lesson.title)) {
+            for (const Fact& f : *facts) {
+                std::optional<std::string> fault = typography_fault(f.prompt);
+                for (std::size_t i = 0; !fault && i < f.choices.size(); ++i) fault = typography_fault(f.choices[i]);
+                if (fault) {
+                    gap(audit.typography, fmt::format("{} question: « {} »", label, *fault),
+                        "a breakable space in a bank question");
+                    break;
+                }
+            }
+        }
+    }
+
+    // The stored questions of a lesson served by a bank, if it is one.
+    const std::vector<Fact>* bank_facts_of(const std::string& scope, const std::string& title) const {
+        auto s = engine.bank_index.find(scope);
+        if (s == engine.bank_index.end()) return nullptr;
+        auto t = s->second.find(title);
+        if (t == s->second.end()) return nullptr;
+        return bank_facts(engine, t->second.file, t->second.export_, t->second.lesson);
     }
 
     void audit_notions(ScopeAudit& audit, const std::vector<std::string>& lesson_texts) {
@@ -524,12 +547,12 @@ std::string format_report(const ContentReport& r) {
     for (const auto& l : r.lessons_without_sheet) line("  " + l);
     line(fmt::format("teaching gaps per level and subject (sheets under {} words; * = gaps are problems):",
                      kSheetWordFloor));
-    line(fmt::format("  {:<22} {:>7} {:>8} {:>10} {:>6} {:>12} {:>8}", "scope", "lessons", "no sheet", "no example",
-                     "short", "no exercises", "notions"));
+    line(fmt::format("  {:<22} {:>7} {:>8} {:>10} {:>6} {:>12} {:>8} {:>10}", "scope", "lessons", "no sheet",
+                     "no example", "short", "no exercises", "notions", "typography"));
     for (const ScopeAudit& a : r.audits) {
-        line(fmt::format("{} {:<22} {:>7} {:>8} {:>10} {:>6} {:>12} {:>8}", a.strict ? '*' : ' ', a.scope, a.lessons,
-                         a.without_sheet.size(), a.without_example.size(), a.short_sheets.size(),
-                         a.without_exercises.size(), a.untaught_notions.size()));
+        line(fmt::format("{} {:<22} {:>7} {:>8} {:>10} {:>6} {:>12} {:>8} {:>10}", a.strict ? '*' : ' ', a.scope,
+                         a.lessons, a.without_sheet.size(), a.without_example.size(), a.short_sheets.size(),
+                         a.without_exercises.size(), a.untaught_notions.size(), a.typography.size()));
     }
     for (const ScopeAudit& a : r.audits) {
         if (a.complete()) continue;
@@ -542,6 +565,7 @@ std::string format_report(const ContentReport& r) {
         list("short sheet", a.short_sheets);
         list("no exercises", a.without_exercises);
         list("notion without lesson", a.untaught_notions);
+        list("typography", a.typography);
     }
     std::string continents;
     for (const auto& [c, n] : r.capitals_per_continent) continents += fmt::format(" {} {}", c, n);

@@ -34,10 +34,11 @@ struct ScopeAudit {
     std::vector<std::string> short_sheets;     // under the word floor, with the count
     std::vector<std::string> without_exercises;
     std::vector<std::string> untaught_notions;  // listed on the subject page, taught by no lesson
+    std::vector<std::string> typography;        // sheets and bank questions with a breakable space
 
     bool complete() const {
         return without_sheet.empty() && without_example.empty() && short_sheets.empty() &&
-               without_exercises.empty() && untaught_notions.empty();
+               without_exercises.empty() && untaught_notions.empty() && typography.empty();
     }
 };
 

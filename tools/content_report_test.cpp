@@ -221,6 +221,7 @@ TEST(ContentReport, TeachingGapsAreProblemsOnlyAtStrictLevels) {
     Pack pack;
     pack.curriculum["levels"][0]["subjects"][0]["notions"] = {"Romulus et Rome", "les pharaons"};
     pack.fiches["6e/histoire"]["rome"]["markdown"] = full_sheet("Rome");
+    pack.bank["H"]["Rome"][0]["prompt"] = "Qui fonde Rome\u202f?";  // La Grèce keeps "Capitale ?"
 
     const ContentReport lax = report_of(pack);
     EXPECT_THAT(lax.problems, ::testing::IsEmpty());
@@ -233,13 +234,15 @@ TEST(ContentReport, TeachingGapsAreProblemsOnlyAtStrictLevels) {
     EXPECT_THAT(a.short_sheets, ::testing::ElementsAre(HasSubstr("La Grèce » (grece) 2 words"), HasSubstr("L'Égypte")));
     EXPECT_THAT(a.without_exercises, ::testing::ElementsAre(HasSubstr("L'Égypte")));
     EXPECT_THAT(a.untaught_notions, ::testing::ElementsAre("les pharaons"));
+    EXPECT_THAT(a.typography, ::testing::ElementsAre(HasSubstr("« La Grèce » (grece) question: « Capitale ? »")));
     EXPECT_THAT(format_report(lax), HasSubstr("notion without lesson: les pharaons"));
 
     const ContentReport strict = report_of(pack, {}, {"6e"});
     EXPECT_TRUE(strict.audits.at(0).strict);
     for (const char* expected : {"« La Grèce » (grece): the sheet solves no example",
                                  "« L'Égypte » (egypte) 2 words: the sheet is under 120 words",
-                                 "« L'Égypte » (egypte): no exercises", "the notion « les pharaons » is taught"}) {
+                                 "« L'Égypte » (egypte): no exercises", "the notion « les pharaons » is taught",
+                                 "(grece) question: « Capitale ? »: a breakable space in a bank question"}) {
         EXPECT_THAT(strict.problems, ::testing::Contains(HasSubstr(expected))) << expected;
     }
     EXPECT_THAT(strict.problems, ::testing::Not(::testing::Contains(HasSubstr("« Rome »"))));
@@ -258,6 +261,15 @@ TEST(PackAudit, WordsExamplesAndNotions) {
                           Case{"Exemple dans le texte\n", false}, Case{"###Exemple\n", false},
                           Case{"## Titre\n- Exemple : 3 + 4\n", false}}) {
         EXPECT_EQ(has_worked_example(c.markdown), c.example) << c.markdown;
+    }
+    struct Typo {
+        const char* text;
+        bool fault;
+    };
+    for (const Typo& t : {Typo{"Quoi ?", true}, Typo{"Quoi\u202f?", false}, Typo{"Note : oui", true},
+                          Typo{"Note\u00a0: oui", false}, Typo{"« mot\u00a0»", true}, Typo{"«\u00a0mot »", true},
+                          Typo{"«\u00a0mot\u00a0»", false}, Typo{"à 10:30", false}, Typo{"|:---:|", false}}) {
+        EXPECT_EQ(typography_fault(t.text).has_value(), t.fault) << t.text;
     }
     EXPECT_EQ(notion_keywords("le jour et la nuit"), (std::vector<std::string>{"jour", "nuit"}));
     EXPECT_TRUE(teaches_notion("les États de la matière", "Solide, liquide : trois état de la MATIÈRE"));

@@ -110,6 +110,30 @@ std::vector<std::string> notion_keywords(std::string_view notion) {
     return out;
 }
 
+std::optional<std::string> typography_fault(std::string_view text) {
+    static constexpr std::string_view kOpen = "\u00ab";
+    static constexpr std::string_view kClose = "\u00bb";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        bool fault = false;
+        if (text[i] == ' ' && i + 1 < text.size()) {
+            const std::string_view next = text.substr(i + 1);
+            fault = next.front() == ':' || next.front() == ';' || next.front() == '!' || next.front() == '?' ||
+                    next.starts_with(kClose);
+        }
+        if (text.substr(i).starts_with(kOpen) && i + kOpen.size() < text.size() && text[i + kOpen.size()] == ' ') {
+            fault = true;
+        }
+        if (!fault) continue;
+        // An excerpt of whole characters around the fault.
+        std::size_t from = i > 24 ? i - 24 : 0;
+        std::size_t to = std::min(text.size(), i + 24);
+        while (from > 0 && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80) --from;
+        while (to < text.size() && (static_cast<unsigned char>(text[to]) & 0xC0) == 0x80) ++to;
+        return std::string(text.substr(from, to - from));
+    }
+    return std::nullopt;
+}
+
 bool teaches_notion(std::string_view notion, std::string_view lesson_text) {
     const auto keys = notion_keywords(notion);
     if (keys.empty()) return true;

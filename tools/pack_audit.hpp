@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,10 @@ std::string folded_word(std::string_view word);
 // The words of a notion that must all appear in one lesson (title and sheet) for it to count
 // as taught: articles, prepositions and short words left out.
 std::vector<std::string> notion_keywords(std::string_view notion);
+
+// The first place where French typography is broken: an ordinary space before : ; ! ? or »,
+// or after «, which would let the line break there. Returns a short excerpt, or nothing.
+std::optional<std::string> typography_fault(std::string_view text);
 
 // Whether every keyword of the notion occurs among the folded words of the text.
 bool teaches_notion(std::string_view notion, std::string_view lesson_text);
