@@ -29,6 +29,7 @@ Host make_desktop_host(Loop loop, std::function<void(std::string_view)> run_scri
     host.local_dir = std::move(folders.local);
     host.run_script = std::move(run_script);
     host.default_base_url = BRINDEL_DEFAULT_BASE_URL;
+    host.local_tutor = std::make_shared<LocalTutor>();
     return host;
 }
 
