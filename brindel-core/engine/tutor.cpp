@@ -129,9 +129,9 @@ bool is_digits(std::string_view w) {
     return std::all_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::vector<std::string> terms_of(std::string_view text) {
+std::vector<std::string> terms_of_words(std::vector<std::string> words) {
     std::vector<std::string> out;
-    for (auto& w : folded_words(text)) {
+    for (auto& w : words) {
         // Lone letters are elisions (l', d', qu') or list marks; lone digits are numbers.
         if ((w.size() == 1 && !is_digits(w)) || is_function_word(w)) continue;
         out.push_back(fold_ending(std::move(w)));
@@ -139,15 +139,19 @@ std::vector<std::string> terms_of(std::string_view text) {
     return out;
 }
 
-// " w1 w2 … " of the folded words, to find a word sequence inside another.
-std::string word_line(std::string_view text) {
+std::vector<std::string> terms_of(std::string_view text) { return terms_of_words(folded_words(text)); }
+
+std::string line_of_words(const std::vector<std::string>& words) {
     std::string line = " ";
-    for (const auto& w : folded_words(text)) {
+    for (const auto& w : words) {
         line += w;
         line += ' ';
     }
     return line;
 }
+
+// " w1 w2 … " of the folded words, to find a word sequence inside another.
+std::string word_line(std::string_view text) { return line_of_words(folded_words(text)); }
 
 bool contains_words(const std::string& line, std::string_view text) {
     const std::string needle = word_line(text);
@@ -159,7 +163,7 @@ bool contains_words(const std::string& line, std::string_view text) {
 // ---- the index ---------------------------------------------------------------------------
 
 struct TutorExercise {
-    std::vector<std::string> prompt_terms;  // distinct
+    std::string prompt;  // folded when a question is asked on its lesson, not for every sheet
     std::string answer;
 };
 
@@ -220,7 +224,9 @@ void add_passage(TutorIndex& index, std::uint32_t lesson, std::string text,
                  std::map<std::string, std::uint32_t>& counts) {
     counts.clear();
     std::uint32_t length = 0;
-    for (auto& t : terms_of(text)) {
+    std::vector<std::string> words = folded_words(text);
+    std::string line = line_of_words(words);
+    for (auto& t : terms_of_words(std::move(words))) {
         ++counts[std::move(t)];
         ++length;
     }
@@ -231,7 +237,7 @@ void add_passage(TutorIndex& index, std::uint32_t lesson, std::string text,
         if (fresh) index.postings.emplace_back();
         index.postings[it->second].push_back({id, n});
     }
-    index.passages.push_back({lesson, text, word_line(text), length});
+    index.passages.push_back({lesson, std::move(text), std::move(line), length});
 }
 
 std::string lesson_key(std::string_view scope, std::string_view code) {
@@ -306,12 +312,7 @@ std::shared_ptr<const TutorIndex> build_tutor_index(const Engine& engine) {
         lesson.end_passage = static_cast<std::uint32_t>(index->passages.size());
         if (const BankRef* ref = bank_ref(engine, lesson.scope, lesson.title)) {
             if (const auto* facts = bank_facts(engine, ref->file, ref->export_, ref->lesson)) {
-                for (const auto& fact : *facts) {
-                    auto terms = terms_of(fact.prompt);
-                    std::sort(terms.begin(), terms.end());
-                    terms.erase(std::unique(terms.begin(), terms.end()), terms.end());
-                    lesson.exercises.push_back({std::move(terms), fact.answer});
-                }
+                for (const auto& fact : *facts) lesson.exercises.push_back({fact.prompt, fact.answer});
             }
         }
         index->lesson_at[lesson_key(lesson.scope, lesson.code)] = at;
@@ -458,12 +459,15 @@ std::string where_from(const TutorIndex& index, const TutorLesson& lesson) {
 std::vector<const TutorExercise*> exercises_asked(const TutorLesson& lesson, const Query& q) {
     std::vector<const TutorExercise*> out;
     for (const auto& ex : lesson.exercises) {
-        if (ex.prompt_terms.size() < 2) continue;
+        auto terms = terms_of(ex.prompt);
+        std::sort(terms.begin(), terms.end());
+        terms.erase(std::unique(terms.begin(), terms.end()), terms.end());
+        if (terms.size() < 2) continue;
         std::size_t shared = 0;
-        for (const auto& t : ex.prompt_terms) {
+        for (const auto& t : terms) {
             if (std::find(q.words.begin(), q.words.end(), t) != q.words.end()) ++shared;
         }
-        if (shared * 4 >= ex.prompt_terms.size() * 3) out.push_back(&ex);
+        if (shared * 4 >= terms.size() * 3) out.push_back(&ex);
     }
     return out;
 }
