@@ -229,7 +229,9 @@ Node PibouCoin() {
         chat.notice.get();
         if (!host->run_script) return;
         if (open) {
-            host->run_script("const f = document.getElementById('pibou-fil'); if (f) f.scrollTop = f.scrollHeight;");
+            // After the next layout, so that a line added by this very render is measured.
+            host->run_script("requestAnimationFrame(() => { const f = document.getElementById('pibou-fil');"
+                             " if (f) f.scrollTop = f.scrollHeight; });");
             if (!was_open.peek()) host->run_script("document.getElementById('pibou-question')?.focus();");
         } else if (was_open.peek()) {
             host->run_script("document.querySelector('.pibou-ticket-coin')?.focus();");
