@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "platform/startup.hpp"
+#include "screens/lecon.hpp"
 #include "services/carnet.hpp"
 #include "services/content.hpp"
 #include "services/foyer.hpp"
@@ -77,6 +78,8 @@ Node screen_of(const Route& r) {
                 return component(ToHall);
             } else if constexpr (std::is_same_v<V, route::Hall>) {
                 return component(HallList);
+            } else if constexpr (std::is_same_v<V, route::Lecon>) {
+                return component(Lecon, v.level, v.subject, v.code);
             } else {
                 // Screens still to come fall back on the hall list.
                 return component(HallList);
