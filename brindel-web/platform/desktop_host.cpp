@@ -34,6 +34,7 @@ Host make_desktop_host(Loop loop, std::function<void(std::string_view)> run_scri
     auto program = own_program_path();
     auto pack = program ? installed_pack(*program) : std::nullopt;
     host.default_base_url = pack ? file_url(*pack) : std::string(BRINDEL_DEFAULT_BASE_URL);
+    host.local_tutor = std::make_shared<LocalTutor>();
     return host;
 }
 

@@ -96,7 +96,7 @@ Node Loaded(const Host* host, History* history) {
     provide_contenu(*host);
     auto& foyer = provide_foyer(*host);
     auto& carnet = provide_carnet(*host);
-    provide_context(PibouCtx{});
+    provide_pibou(*host);
     // Pull the notebook of each newly current pupil.
     use_effect([&foyer, carnet] { carnet.follow_member(foyer.eleve_courant()); });
     return router<Route>({.routes = app_routes(), .screen = screen_of, .layout = Coquille, .history = history, .unmatched = {}});
@@ -104,7 +104,7 @@ Node Loaded(const Host* host, History* history) {
 
 }  // namespace
 
-Node Coquille() { return fragment(outlet<Route>()); }
+Node Coquille() { return fragment(outlet<Route>(), component(PibouCoin)); }
 
 Node App(const Host* host, History* history) {
     auto attempt = use_signal(0);
