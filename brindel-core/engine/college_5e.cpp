@@ -30,26 +30,9 @@ std::string fr_int(std::int64_t n) { return fr(as_double(n)); }
 double percent_of(std::int64_t b, std::int64_t a) { return as_double(b) / as_double(a) * 100; }
 bool is_whole(double x) { return std::trunc(x) == x; }
 
-struct Ratio {
-    std::int64_t p;
-    std::int64_t q;  // positive
-    std::string text;
-};
-
-// The reduced answer p/q with its distractors, leaving out any distractor worth the answer:
-// an unreduced "2/4" next to the answer "1/2" would be a right choice marked wrong.
+// The reduced answer p/q with its distractors.
 Question fraction_question(Rng& rng, std::string prompt, std::int64_t p, std::int64_t q, std::initializer_list<Ratio> distractors) {
-    Strings kept;
-    for (const Ratio& d : distractors) {
-        if (d.p * q != p * d.q) kept.push_back(d.text);
-    }
-    return choice_question(rng, std::move(prompt), frac(p, q), kept);
-}
-
-Ratio reduced(std::int64_t p, std::int64_t q) { return {p, q, frac(p, q)}; }
-// The mistaken result as the pupil would write it, unreduced, but a whole number as a whole number.
-Ratio as_written(std::int64_t p, std::int64_t q) {
-    return {p, q, p % q == 0 ? format_int(p / q) : fmt::format("{}/{}", p, q)};
+    return ratio_question(rng, std::move(prompt), reduced(p, q), distractors);
 }
 
 }  // namespace

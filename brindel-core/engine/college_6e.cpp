@@ -291,10 +291,9 @@ Question add_fractions_6e(Rng& rng) {
     const std::int64_t n = pick(rng, {4, 5, 6, 7, 8, 9, 10});
     const std::int64_t b = int_in(rng, 1, n - 2);
     const std::int64_t c = int_in(rng, 1, n - b);
-    // A sum of n/n is the whole number 1.
-    return choice_question(rng, fmt::format("{}/{} + {}/{} = ?", b, n, c, n),
-                           b + c == n ? std::string("1") : fmt::format("{}/{}", b + c, n),
-                           {fmt::format("{}/{}", b + c, 2 * n), fmt::format("{}/{}", b * c, n)});
+    // The sum is left unreduced, but n/n is the whole number 1.
+    return ratio_question(rng, fmt::format("{}/{} + {}/{} = ?", b, n, c, n), as_written(b + c, n),
+                          {as_written(b + c, 2 * n), as_written(b * c, n)});
 }
 
 Question multiples_and_divisors(Rng& rng) {

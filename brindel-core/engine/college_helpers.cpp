@@ -1,5 +1,6 @@
 #include "engine/college_helpers.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -127,6 +128,24 @@ nlohmann::json json_number(double x) {
 std::string fraction_of_prompt(std::int64_t parts, std::int64_t of, std::int64_t quantity) {
     if (parts == 1) return fmt::format("Combien fait 1/{} de {} ?", of, quantity);
     return fmt::format("Combien font les {}/{} de {} ?", parts, of, quantity);
+}
+
+Ratio reduced(std::int64_t p, std::int64_t q) { return {p, q, frac(p, q)}; }
+
+Ratio as_written(std::int64_t p, std::int64_t q) {
+    return {p, q, p % q == 0 ? format_int(p / q) : fmt::format("{}/{}", p, q)};
+}
+
+Question ratio_question(Rng& rng, std::string prompt, const Ratio& answer, std::initializer_list<Ratio> distractors) {
+    std::vector<const Ratio*> kept{&answer};
+    std::vector<std::string> texts;
+    for (const Ratio& d : distractors) {
+        const bool same = std::any_of(kept.begin(), kept.end(), [&](const Ratio* k) { return d.p * k->q == k->p * d.q; });
+        if (same) continue;
+        kept.push_back(&d);
+        texts.push_back(d.text);
+    }
+    return choice_question(rng, std::move(prompt), answer.text, texts);
 }
 
 std::string par(std::int64_t s) {

@@ -64,6 +64,19 @@ std::string marks_with_mean(Rng& rng, std::int64_t n, std::int64_t m, std::int64
 // Whole values as JSON integers, others as doubles.
 nlohmann::json json_number(double x);
 
+// A fraction p/q (q > 0) and the text a choice shows for it.
+struct Ratio {
+    std::int64_t p;
+    std::int64_t q;
+    std::string text;
+};
+// p/q reduced, a whole number as a whole number.
+Ratio reduced(std::int64_t p, std::int64_t q);
+// p/q as the pupil would write it, unreduced, but a whole number as a whole number.
+Ratio as_written(std::int64_t p, std::int64_t q);
+// A multiple-choice question whose distractors are each worth something else than the answer and
+// than one another: "2/4" next to "1/2" would be a right choice marked wrong, or the same wrong one twice.
+Question ratio_question(Rng& rng, std::string prompt, const Ratio& answer, std::initializer_list<Ratio> distractors);
 // "Combien font les 2/3 de 18 ?", and "Combien fait 1/3 de 18 ?" for a single part.
 std::string fraction_of_prompt(std::int64_t parts, std::int64_t of, std::int64_t quantity);
 // "(+3)" or "(−3)".

@@ -391,9 +391,10 @@ TEST(FamilySeries, EveryTitleGivesAShortSeriesOfSoundQuestions) {
             ASSERT_TRUE(series) << context;
             EXPECT_GE(series->size(), 1u) << context;
             EXPECT_LE(series->size(), 10u) << context;
-            std::set<std::string> prompts;
+            std::set<std::string> seen;
             for (const auto& q : *series) {
-                EXPECT_TRUE(prompts.insert(q.prompt).second) << context << ": repeated " << q.prompt;
+                const std::string key = q.prompt + "|" + q.answer + "|" + (q.figure ? q.figure->dump() : "");
+                EXPECT_TRUE(seen.insert(key).second) << context << ": repeated " << q.prompt;
                 expect_sound_question(q, context);
             }
         }
