@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <optional>
 #include <regex>
 #include <set>
@@ -53,7 +54,7 @@ struct Case {
     std::string prompt;
     std::string answer;
     // The choices in any order; empty for a typed answer.
-    std::set<std::string> choices;
+    std::set<std::string> choices = {};
     // A fragment the figure's props must hold (JSON text), or "".
     std::string figure = "";
 };
@@ -140,7 +141,16 @@ TEST(BundledPackKeys, RoundingToTheTenthKeepsTheTenth) {
 
 TEST(BundledPackKeys, NoTrueNameIsOfferedAsWrong) {
     check({{"a square is a rectangle and a rhombus", "cp/maths", "Les figures planes", 1, "Quelle est cette figure ?",
-            "un carré", {"un carré", "un triangle", "un hexagone"}, R"("kind":"square")"}});
+            "un carré", {"un carré", "un triangle", "un hexagone"}, R"("kind":"square")"},
+           {"a square is a rectangle and a rhombus", "cm1/maths", "Les quadrilatères", 1,
+            "Quel est le nom le plus précis de ce quadrilatère ?", "un carré", {"un carré", "un rectangle", "un losange"}}});
+    // Both drawn triangles are isosceles.
+    for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+        for (const Question& q : series("cm1/maths", "Les triangles particuliers", seed)) {
+            if (q.prompt != "Quel triangle est-ce ?") continue;
+            EXPECT_EQ(std::count(q.choices->begin(), q.choices->end(), "un triangle isocèle"), 0) << seed;
+        }
+    }
 }
 
 TEST(BundledPackKeys, LessonsDrillTheirOwnNotion) {
@@ -259,7 +269,12 @@ std::optional<std::pair<long long, long long>> number_value(const std::string& t
 }
 
 bool same_value(const std::pair<long long, long long>& a, const std::pair<long long, long long>& b) {
-    return static_cast<__int128>(a.first) * b.second == static_cast<__int128>(b.first) * a.second;
+    // Compared in lowest terms: no product to overflow.
+    auto lowest = [](std::pair<long long, long long> v) {
+        const long long g = std::gcd(v.first < 0 ? -v.first : v.first, v.second);
+        return std::pair{v.first / g, v.second / g};
+    };
+    return lowest(a) == lowest(b);
 }
 
 // How many different questions the lesson's source can give, counted up to 20: the distinct
@@ -302,7 +317,9 @@ TEST(BundledPackSeries, EveryLessonGivesSoundQuestions) {
                 const std::string where = scope + " / " + lesson.title + ", seed " + std::to_string(seed);
                 const auto s = lesson_questions(engine, scope, lesson.title, seed);
                 ASSERT_TRUE(s.has_value()) << where;
-                if (plenty) EXPECT_EQ(s->size(), 10u) << where;
+                if (plenty) {
+                    EXPECT_EQ(s->size(), 10u) << where;
+                }
                 EXPECT_FALSE(s->empty()) << where;
                 for (const Question& q : *s) {
                     std::vector<std::string> texts{q.prompt, q.answer};
