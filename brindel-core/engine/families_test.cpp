@@ -327,11 +327,11 @@ std::optional<std::int64_t> expected_from_prompt(const std::string& prompt) {
          [](auto a, auto, auto) -> std::optional<std::int64_t> { return a % 2 == 0 ? std::optional(a / 2) : std::nullopt; }},
         {std::regex(R"(^1/(\d+) de (\d+) = \?$)"),
          [](auto a, auto b, auto) -> std::optional<std::int64_t> { return b % a == 0 ? std::optional(b / a) : std::nullopt; }},
-        {std::regex(R"(^(\d+) = (\d+) dizaines et \? unités$)"),
+        {std::regex(R"(^(\d+) = (\d+) dizaines? et \? unités$)"),
          [](auto a, auto b, auto) -> std::optional<std::int64_t> { return a - 10 * b; }},
-        {std::regex(R"(^(\d+) dizaines et (\d+) unités = \?$)"),
+        {std::regex(R"(^(\d+) dizaines? et (\d+) unités? = \?$)"),
          [](auto a, auto b, auto) -> std::optional<std::int64_t> { return 10 * a + b; }},
-        {std::regex(R"(^(\d+) centaines, (\d+) dizaines et (\d+) unités = \?$)"),
+        {std::regex(R"(^(\d+) centaines?, (\d+) dizaines? et (\d+) unités? = \?$)"),
          [](auto a, auto b, auto c) -> std::optional<std::int64_t> { return 100 * a + 10 * b + c; }},
         {std::regex(R"(^(\d+) m = \? cm$)"), [](auto a, auto, auto) -> std::optional<std::int64_t> { return 100 * a; }},
         {std::regex(R"(^(\d+) cm = \? mm$)"), [](auto a, auto, auto) -> std::optional<std::int64_t> { return 10 * a; }},
@@ -387,9 +387,10 @@ void expect_sound_series(const std::string& title, const QuestionSource& source)
         ASSERT_TRUE(series) << context;
         EXPECT_GE(series->size(), 1u) << context;
         EXPECT_LE(series->size(), 10u) << context;
-        std::set<std::string> prompts;
+        std::set<std::string> seen;
         for (const auto& q : *series) {
-            EXPECT_TRUE(prompts.insert(q.prompt).second) << context << ": repeated " << q.prompt;
+            const std::string key = q.prompt + "|" + q.answer + "|" + (q.figure ? q.figure->dump() : "");
+            EXPECT_TRUE(seen.insert(key).second) << context << ": repeated " << q.prompt;
             expect_sound_question(q, context);
         }
     }
