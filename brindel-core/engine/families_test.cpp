@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -378,6 +379,22 @@ void expect_sound_question(const Question& q, const std::string& context) {
     }
 }
 
+// A title's series, over a spread of seeds: short, without repeats, every question sound.
+void expect_sound_series(const std::string& title, const QuestionSource& source) {
+    for (std::uint32_t seed : {1u, 2u, 7u, 42u, 1000u, 123456u, 2147483646u}) {
+        const std::string context = title + " / seed " + std::to_string(seed);
+        auto series = session_loop(source, seed);
+        ASSERT_TRUE(series) << context;
+        EXPECT_GE(series->size(), 1u) << context;
+        EXPECT_LE(series->size(), 10u) << context;
+        std::set<std::string> prompts;
+        for (const auto& q : *series) {
+            EXPECT_TRUE(prompts.insert(q.prompt).second) << context << ": repeated " << q.prompt;
+            expect_sound_question(q, context);
+        }
+    }
+}
+
 TEST(FamilySeries, EveryTitleGivesAShortSeriesOfSoundQuestions) {
     std::size_t checked_titles = 0;
     for (const auto& c : catalogue_cases()) {
@@ -385,16 +402,26 @@ TEST(FamilySeries, EveryTitleGivesAShortSeriesOfSoundQuestions) {
         auto source = family_source(c.title);
         ASSERT_TRUE(source) << c.title;
         ++checked_titles;
-        for (std::uint32_t seed : {1u, 2u, 7u, 42u, 1000u, 123456u, 2147483646u}) {
-            const std::string context = std::string(c.title) + " / seed " + std::to_string(seed);
-            auto series = session_loop(*source, seed);
-            ASSERT_TRUE(series) << context;
-            EXPECT_GE(series->size(), 1u) << context;
-            EXPECT_LE(series->size(), 10u) << context;
-            std::set<std::string> prompts;
-            for (const auto& q : *series) {
-                EXPECT_TRUE(prompts.insert(q.prompt).second) << context << ": repeated " << q.prompt;
-                expect_sound_question(q, context);
+        expect_sound_series(c.title, *source);
+    }
+    EXPECT_GT(checked_titles, 0u);
+}
+
+// The titles the bundled pack really uses, numbers grouped by thousands included.
+TEST(FamilySeries, EveryPrimaryMathsTitleOfTheBundledPackGivesSoundQuestions) {
+    std::ifstream in(std::string(BRINDEL_SOURCE_DIR) + "/content/api/contenu/curriculum.json");
+    ASSERT_TRUE(in);
+    const json curriculum = json::parse(in);
+    std::size_t checked_titles = 0;
+    for (const auto& [scope, lessons] : curriculum.at("lessons").items()) {
+        const std::string level = scope.substr(0, scope.find('/'));
+        const bool primary = level == "cp" || level == "ce1" || level == "ce2" || level == "cm1" || level == "cm2";
+        if (!primary || !scope.ends_with("/maths")) continue;
+        for (const auto& lesson : lessons) {
+            const std::string title = lesson.at("title").get<std::string>();
+            if (auto source = family_source(title)) {
+                ++checked_titles;
+                expect_sound_series(scope + " « " + title + " »", *source);
             }
         }
     }

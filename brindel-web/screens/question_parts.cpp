@@ -60,7 +60,7 @@ Node AnswerForm(std::string typed, bool locked, std::function<void(std::string)>
                  input({type("text"), aria("label", "Votre réponse"), attr("inputmode", "numeric"),
                         attr("autocomplete", "off"), attr("spellcheck", "false"), data("answer-field", ""),
                         flag("autofocus", true), value(typed),
-                        cls("h-12 min-w-0 flex-1 rounded-md border border-input bg-card px-4 text-center text-lg "
+                        cls("h-12 min-w-0 rounded-md border border-input bg-card px-4 text-center text-lg sm:flex-1 "
                             "tabular-nums"),
                         on_input([on_typed](const std::string& v) { on_typed(v); })}),
                  button({type("submit"), disabled(blank || locked),

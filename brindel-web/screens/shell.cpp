@@ -4,6 +4,7 @@
 
 #include "platform/startup.hpp"
 #include "screens/lecon.hpp"
+#include "screens/curriculum.hpp"
 #include "services/carnet.hpp"
 #include "services/content.hpp"
 #include "services/foyer.hpp"
@@ -80,6 +81,8 @@ Node screen_of(const Route& r) {
                 return component(HallList);
             } else if constexpr (std::is_same_v<V, route::Lecon>) {
                 return component(Lecon, v.level, v.subject, v.code);
+            } else if constexpr (std::is_same_v<V, route::Curriculum>) {
+                return component(Curriculum, v.level, v.subject);
             } else {
                 // Screens still to come fall back on the hall list.
                 return component(HallList);
