@@ -1,5 +1,6 @@
 // The bundled pack read as a pupil meets it: every lesson of the collège and the lycée gives
-// a series, every question can be answered, and the stored text keeps French typography.
+// a series, and every question can be answered as shown. (Sheets and bank text are judged by
+// the content report.)
 
 #include <algorithm>
 #include <array>
@@ -79,59 +80,6 @@ TEST(BundledPack, EverySecondaryLessonGivesAnAnswerableSeries) {
         }
     });
     EXPECT_GT(lessons, 0u);
-}
-
-// A plain space before the high punctuation or inside guillemets, or between digit groups,
-// lets the line break in the wrong place.
-std::string typography_fault(std::string_view text) {
-    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] != ' ') continue;
-        const char next = text[i + 1];
-        if (next == ':' || next == ';' || next == '!' || next == '?') return std::string("plain space before ") + next;
-        if (text.substr(i + 1).starts_with("»")) return "plain space before »";
-        if (i >= 2 && text.substr(i - 2, 2) == "«") return "plain space after «";
-        const bool digit_before = i > 0 && text[i - 1] >= '0' && text[i - 1] <= '9';
-        const auto group = text.substr(i + 1, 4);
-        const bool three_digits = group.size() >= 3 && std::all_of(group.begin(), group.begin() + 3, [](char c) {
-            return c >= '0' && c <= '9';
-        }) && (group.size() == 3 || group[3] < '0' || group[3] > '9');
-        if (digit_before && three_digits) return "digit groups split by a plain space";
-    }
-    return {};
-}
-
-TEST(BundledPack, SecondaryBankTextKeepsFrenchTypography) {
-    const Engine& engine = bundled_engine();
-    std::size_t facts = 0;
-    for_each_secondary_lesson(engine, [&](const std::string& scope, const Lesson& lesson) {
-        const BankRef* ref = bank_ref(engine, scope, lesson.title);
-        if (!ref) return;
-        const auto* list = bank_facts(engine, ref->file, ref->export_, ref->lesson);
-        ASSERT_TRUE(list) << scope << " « " << lesson.title << " »";
-        for (const Fact& fact : *list) {
-            ++facts;
-            std::vector<std::string_view> texts{fact.prompt};
-            texts.insert(texts.end(), fact.choices.begin(), fact.choices.end());
-            for (std::string_view text : texts) {
-                const std::string fault = typography_fault(text);
-                EXPECT_TRUE(fault.empty()) << scope << " « " << lesson.title << " »: " << fault << ": " << text;
-            }
-        }
-    });
-    EXPECT_GT(facts, 0u);
-}
-
-TEST(BundledPack, TypographyCheckCatchesPlainSpaces) {
-    struct Case {
-        std::string_view text;
-        bool fault;
-    };
-    for (const Case& c : {Case{"Qui a écrit Candide ?", true}, Case{"Qui a écrit Candide\u202f?", false},
-                          Case{"« Liberté »", true}, Case{"«\u00a0Liberté\u00a0»", false},
-                          Case{"environ 10 000 km", true}, Case{"environ 10\u202f000 km", false},
-                          Case{"en 1789 et 2 fois", false}, Case{"(3 ; 1)", true}, Case{"10:30", false}}) {
-        EXPECT_EQ(!typography_fault(c.text).empty(), c.fault) << c.text;
-    }
 }
 
 }  // namespace
