@@ -235,6 +235,7 @@ struct Checker {
                 ScopeAudit audit;
                 audit.scope = scope;
                 audit.strict = holds(in.strict_levels, level.key);
+                audit.word_floor = primary_levels.contains(level.key) ? kSheetWordFloor : kSecondarySheetWordFloor;
                 std::vector<std::string> lesson_texts;
                 if (!list) {
                     audit_notions(audit, lesson_texts);
@@ -328,9 +329,9 @@ struct Checker {
                 gap(audit.typography, fmt::format("{} sheet: « {} »", label, *fault), "a breakable space in the sheet");
             }
             const std::size_t words = word_count(sheet->markdown);
-            if (words < kSheetWordFloor) {
+            if (words < audit.word_floor) {
                 gap(audit.short_sheets, fmt::format("{} {} words", label, words),
-                    fmt::format("the sheet is under {} words", kSheetWordFloor));
+                    fmt::format("the sheet is under {} words", audit.word_floor));
             }
         }
         if (!exercises) gap(audit.without_exercises, label, "no exercises");
@@ -545,8 +546,9 @@ std::string format_report(const ContentReport& r) {
     line(fmt::format("sheets: {} with {} figures", r.sheets, r.figures));
     line(fmt::format("lessons without exercises and without a sheet: {}", r.lessons_without_sheet.size()));
     for (const auto& l : r.lessons_without_sheet) line("  " + l);
-    line(fmt::format("teaching gaps per level and subject (sheets under {} words; * = gaps are problems):",
-                     kSheetWordFloor));
+    line(fmt::format("teaching gaps per level and subject (sheets under {} words in primary, {} in collège "
+                     "and lycée; * = gaps are problems):",
+                     kSheetWordFloor, kSecondarySheetWordFloor));
     line(fmt::format("  {:<22} {:>7} {:>8} {:>10} {:>6} {:>12} {:>8} {:>10}", "scope", "lessons", "no sheet",
                      "no example", "short", "no exercises", "notions", "typography"));
     for (const ScopeAudit& a : r.audits) {

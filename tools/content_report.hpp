@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/engine.hpp"
+#include "pack_audit.hpp"
 
 namespace brindel::cli {
 
@@ -28,6 +29,7 @@ struct FamilyReach {
 struct ScopeAudit {
     std::string scope;
     bool strict = false;  // its gaps are problems
+    std::size_t word_floor = kSheetWordFloor;  // shorter sheets are short
     std::size_t lessons = 0;
     std::vector<std::string> without_sheet;
     std::vector<std::string> without_example;  // a sheet that solves no example

@@ -4,6 +4,7 @@
 #include "pack_audit.hpp"
 #include "figures/render.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <functional>
@@ -210,10 +211,10 @@ TEST(ContentReport, BankThatNoLessonNamesIsNeverLoaded) {
     EXPECT_THAT(r.problems, ::testing::Contains(HasSubstr("extra.json: no lesson of lessons.json names this bank")));
 }
 
-// A sheet long enough to pass the floor, with a worked example about Rome and its founder.
-std::string full_sheet(std::string_view title) {
+// A sheet of about the given length, with a worked example about Rome and its founder.
+std::string full_sheet(std::string_view title, std::size_t words = kSecondarySheetWordFloor) {
     std::string md = fmt::format("## {}\n\n### Exemple résolu\n\nRomulus fonde Rome.\n\n", title);
-    for (std::size_t i = 0; i < kSheetWordFloor; ++i) md += "mot ";
+    for (std::size_t i = 0; i < words; ++i) md += "mot ";
     return md;
 }
 
@@ -240,7 +241,7 @@ TEST(ContentReport, TeachingGapsAreProblemsOnlyAtStrictLevels) {
     const ContentReport strict = report_of(pack, {}, {"6e"});
     EXPECT_TRUE(strict.audits.at(0).strict);
     for (const char* expected : {"« La Grèce » (grece): the sheet solves no example",
-                                 "« L'Égypte » (egypte) 2 words: the sheet is under 120 words",
+                                 "« L'Égypte » (egypte) 2 words: the sheet is under 200 words",
                                  "« L'Égypte » (egypte): no exercises", "the notion « les pharaons » is taught",
                                  "(grece) question: « Capitale ? »: a breakable space in a bank question"}) {
         EXPECT_THAT(strict.problems, ::testing::Contains(HasSubstr(expected))) << expected;
@@ -249,6 +250,27 @@ TEST(ContentReport, TeachingGapsAreProblemsOnlyAtStrictLevels) {
 
     pack.fiches["6e/histoire"].erase("egypte");
     EXPECT_THAT(report_of(pack, {}, {"6e"}).problems, ::testing::Contains(HasSubstr("« L'Égypte » (egypte): no sheet")));
+}
+
+// A primary sheet may be shorter than a collège one; the stage of the level decides.
+TEST(ContentReport, SheetWordFloorFollowsTheStage) {
+    struct Case {
+        const char* stage;
+        std::size_t words;
+        bool short_sheet;
+    };
+    for (const Case& c : {Case{"primaire", kSheetWordFloor, false}, Case{"primaire", kSheetWordFloor - 10, true},
+                          Case{"college", kSheetWordFloor, true}, Case{"lycee", kSheetWordFloor, true},
+                          Case{"lycee", kSecondarySheetWordFloor, false}}) {
+        Pack pack;
+        pack.curriculum["levels"][0]["stage"] = c.stage;
+        pack.fiches["6e/histoire"]["rome"]["markdown"] = full_sheet("Rome", c.words);
+        const ContentReport r = report_of(pack, {}, {"6e"});
+        const bool flagged = std::any_of(r.problems.begin(), r.problems.end(), [](const std::string& p) {
+            return p.find("« Rome » (rome)") != std::string::npos && p.find("words: the sheet is under") != std::string::npos;
+        });
+        EXPECT_EQ(flagged, c.short_sheet) << c.stage << " " << c.words;
+    }
 }
 
 TEST(PackAudit, WordsExamplesAndNotions) {

@@ -13,10 +13,14 @@ namespace brindel::cli {
 
 // Levels whose gaps (sheets, examples, notions, exercises) make the check fail; the gaps of the
 // other levels are reported only. A level joins once its content is complete.
-inline constexpr std::array<std::string_view, 5> kStrictLevels{"cp", "ce1", "ce2", "cm1", "cm2"};
+inline constexpr std::array<std::string_view, 12> kStrictLevels{"cp", "ce1", "ce2", "cm1", "cm2", "6e",
+                                                                 "5e", "4e", "3e", "2de", "1re", "tle"};
 
 // A sheet shorter than this teaches nothing but a definition.
 inline constexpr std::size_t kSheetWordFloor = 120;
+// A collège or lycée sheet states the notion, the method, a solved example and the usual
+// mistakes: it cannot do that in a primary sheet's length.
+inline constexpr std::size_t kSecondarySheetWordFloor = 200;
 
 // Words of a Markdown text: runs holding at least one letter or digit, markup alone excluded.
 std::size_t word_count(std::string_view markdown);

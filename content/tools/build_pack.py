@@ -164,6 +164,14 @@ def parse_level(path):
                     if cap and cap[0]:
                         fig["caption"] = typo(cap[0])
                     lesson.figures.append(fig)
+                elif key == "raw":
+                    # A drawing no primitive covers (axes, labelled triangles), kept as an SVG file.
+                    name, *cap = split_fields(value, 1)
+                    with open(os.path.join(SRC, "figures", name), encoding="utf-8") as svg:
+                        fig = OrderedDict(kind="svg", raw=svg.read().strip())
+                    if cap and cap[0]:
+                        fig["caption"] = typo(cap[0])
+                    lesson.figures.append(fig)
                 elif key == "chart":
                     spec, *cap = split_fields(value, 1)
                     fig = OrderedDict(kind="chart", spec=json.loads(spec))
@@ -554,7 +562,8 @@ def main():
         for doc in scope.values():
             for fig in doc["figures"]:
                 if fig["kind"] == "svg":
-                    used_kinds.add(fig["primitive"])
+                    if "primitive" in fig:
+                        used_kinds.add(fig["primitive"])
                 elif fig["kind"] == "chart":
                     chart_kinds.add(fig["spec"]["kind"])
                 else:
