@@ -206,7 +206,8 @@ Node Recitation(std::string level, std::string texte) {
     }
 
     Node done = empty();
-    if (marked.size() == n)
+    // A text without passages is never recorded, so it never claims to be.
+    if (n > 0 && marked.size() == n)
         done = div({cls("rounded-2xl border border-or bg-or/15 p-5 text-center"), role("status")},
                    p({cls("font-bold font-heading text-2xl text-nuit dark:text-or")}, text("✦ Tout le texte est à toi.")),
                    p({cls("text-sm")}, text("La récitation est notée dans ton carnet.")));

@@ -68,11 +68,12 @@ struct ScreenApp {
                                             &history);
         if (load) settle();
     }
+    // Answers requests and runs the page until neither has anything left to do.
     void settle() {
-        service.answer_all();
-        app->run_until_idle();
-        service.answer_all();
-        app->run_until_idle();
+        do {
+            service.answer_all();
+            app->run_until_idle();
+        } while (!service.pending.empty() || !service.posted.empty());
     }
     void go(const std::string& path) {
         history.push(path);
