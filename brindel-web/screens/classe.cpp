@@ -35,6 +35,9 @@ unsigned done_count(const CarnetCtx& carnet, const std::vector<std::string>& key
 
 std::optional<std::string> classes(const char* c) { return std::optional<std::string>(c); }
 
+// The theme's muted colour hardly shows on a card: the gauges' track is a tint of the ink.
+constexpr const char* kTrack = "bg-nuit/10 dark:bg-white/10";
+
 Node Items(const std::vector<std::string>& items) {
     std::vector<Node> out;
     for (const auto& item : items) out.push_back(li({}, text(item)));
@@ -84,7 +87,7 @@ Node TeacherCard(LevelUi level, unsigned done, unsigned total) {
                            fmt::format("{}/{}", done, total)),
                  component(CardStat, std::string("GraduationCap"), std::string("Cycle"),
                            fmt::format("{} · {}", level.cycle, level.age)),
-                 span({cls("block pt-1")}, component(ProgressBar, done, total, std::optional<std::string>()))));
+                 span({cls("block pt-1")}, component(ProgressBar, done, total, classes(kTrack)))));
     }
     return button({type("button"), cls("w-60 overflow-hidden rounded-2xl border bg-card text-left shadow-sm"),
                    aria("pressed", back ? "true" : "false"), on_click([flipped] { flipped.set(!flipped.peek()); })},
@@ -131,7 +134,7 @@ Node SubjectMissions(std::string level, SubjectUi subject, std::vector<std::stri
                          span({cls("font-semibold")}, text(subject.title)),
                          span({cls("rounded-full bg-muted px-2.5 py-0.5 font-medium text-xs tabular-nums")},
                               text(fmt::format("{}/{} leçons", done, total)))),
-                    component(ProgressBar, done, total, std::optional<std::string>())),
+                    component(ProgressBar, done, total, classes(kTrack))),
                component(Icon, std::string("ChevronDown"),
                          classes(is_open ? "size-5 flex-none rotate-180 text-muted-foreground transition-transform"
                                          : "size-5 flex-none text-muted-foreground transition-transform"))),

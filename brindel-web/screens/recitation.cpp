@@ -225,7 +225,7 @@ Node Recitation(std::string level, std::string texte) {
                p({cls("text-muted-foreground")}, text(t.author))),
         div({cls("flex items-center gap-3")},
             div({cls("flex-1")}, component(ProgressBar, static_cast<unsigned>(marked.size()), static_cast<unsigned>(n),
-                                           std::optional<std::string>())),
+                                           std::optional<std::string>("bg-nuit/10 dark:bg-white/10"))),
             span({cls("flex-none font-semibold text-or-sombre text-sm tabular-nums dark:text-or")},
                  text(fmt::format("{}/{} passages", marked.size(), n)))),
         std::move(card),

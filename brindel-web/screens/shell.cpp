@@ -69,10 +69,9 @@ Node screen_of(const Route& r) {
             } else if constexpr (std::is_same_v<V, route::Hall>) {
                 return component(Hall);
             } else if constexpr (std::is_same_v<V, route::Classe>) {
-                // Keyed: another class is a new screen, with its own flags and loads.
-                return keyed(v.level, component(Classe, v.level));
+                return component(Classe, v.level);
             } else if constexpr (std::is_same_v<V, route::Recitation>) {
-                return keyed(v.level + "/" + v.texte, component(Recitation, v.level, v.texte));
+                return component(Recitation, v.level, v.texte);
             } else {
                 // Screens still to come fall back on the hall.
                 return component(Hall);
