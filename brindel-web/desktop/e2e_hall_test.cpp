@@ -73,12 +73,11 @@ void walk_the_road(Session& s, const std::string& theme) {
     EXPECT_TRUE(s.wait_text("6e → 3e"));
     click_on(s, "nav button", "École supérieure");
     EXPECT_TRUE(s.wait_text("Le programme de l'école supérieure arrive."));
-    shots(s, "hall-superieure-" + theme);
+    if (theme == "light") s.screenshot("hall-superieure");
     click_on(s, "nav button", "École primaire");
     s.click("a[href=\"/classe/cp\"]");
     ASSERT_TRUE(s.wait_text("Classe de CP")) << s.body_text();
     EXPECT_TRUE(picture_shows(s, "fresques/cp.svg"));
-    shots(s, "classe-" + theme);
     EXPECT_EQ(s.script("return getComputedStyle(document.querySelector('a[aria-current=page]')).color;"),
               "rgb(29, 58, 87)");
     click_on(s, "button[aria-expanded]", "Français");
@@ -90,7 +89,7 @@ void walk_the_road(Session& s, const std::string& theme) {
     ASSERT_TRUE(wait_content(s, "Passage 1 — Le nuage")) << s.body_text();
     click_on(s, "button", "Je le cache");
     EXPECT_TRUE(s.wait_text("Le revoir"));
-    shots(s, "recitation-" + theme);
+    if (theme == "light") s.screenshot("recitation-hidden");
     for (int i = 0; i < 3; ++i) click_on(s, "button", "Je le sais");
     ASSERT_TRUE(s.wait_text("Tout le texte est à toi.")) << s.body_text();
     shots(s, "recitation-done-" + theme);
