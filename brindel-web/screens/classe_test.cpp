@@ -7,14 +7,9 @@
 namespace brindel {
 namespace {
 
+using testing::link_to;
 using testing::ScreenApp;
 using namespace ui;
-
-Found link_to(const TestApp& app, std::string_view target) {
-    for (const auto& a : app.all_by_role("link"))
-        if (a.attr("href") == target) return a;
-    throw std::runtime_error("no link to " + std::string(target));
-}
 
 Found subject_button(const TestApp& app, std::string_view title) {
     for (const auto& b : app.all_by_role("button"))

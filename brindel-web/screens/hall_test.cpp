@@ -7,6 +7,7 @@
 namespace brindel {
 namespace {
 
+using testing::link_to;
 using testing::ScreenApp;
 using namespace ui;
 
@@ -22,12 +23,6 @@ Found stage_button(const TestApp& app, std::string_view title) {
     for (const auto& b : app.all_by_role("button"))
         if (b.text().starts_with(title)) return b;
     throw std::runtime_error("no stage button " + std::string(title));
-}
-
-Found link_to(const TestApp& app, std::string_view target) {
-    for (const auto& a : app.all_by_role("link"))
-        if (a.attr("href") == target) return a;
-    throw std::runtime_error("no link to " + std::string(target));
 }
 
 // The panel's figures in reading order: each value, then its caption.

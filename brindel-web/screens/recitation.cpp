@@ -177,8 +177,10 @@ Node Recitation(std::string level, std::string texte) {
             {cls("rounded-2xl border bg-card p-6 shadow-sm"), aria("label", fmt::format("Passage {}", at + 1))},
             p({cls("font-semibold text-muted-foreground text-xs uppercase tracking-wider")},
               text(fmt::format("Passage {} — {}", at + 1, pa.title))),
+            // Hidden from screen readers too while blurred: the pupil recites from memory.
             div({cls(blurred ? "mt-4 flex flex-col gap-1.5 text-lg leading-relaxed blur-sm select-none"
-                             : "mt-4 flex flex-col gap-1.5 text-lg leading-relaxed")},
+                             : "mt-4 flex flex-col gap-1.5 text-lg leading-relaxed"),
+                 when(blurred, aria("hidden", "true"))},
                 std::move(lines)),
             div({cls("mt-6 flex flex-wrap gap-3")},
                 button({type("button"),

@@ -81,4 +81,11 @@ struct ScreenApp {
     }
 };
 
+// The link whose address is `target`.
+inline ui::Found link_to(const ui::TestApp& app, std::string_view target) {
+    for (const auto& a : app.all_by_role("link"))
+        if (a.attr("href") == target) return a;
+    throw std::runtime_error("no link to " + std::string(target));
+}
+
 }  // namespace brindel::testing
