@@ -110,6 +110,18 @@ TEST_F(Window, RoadFromTheHallToARecitationKeptInTheNotebook) {
     EXPECT_FALSE(attempts[0].contains("seconds"));
 }
 
+// The bundled pack's frescoes, named relative to its content folder, show as they are.
+TEST_F(Window, BundledClassShowsItsFresco) {
+    ::unsetenv("GTK_THEME");
+    Session s("file://" + std::string(BRINDEL_CONTENT_DIR));
+    ASSERT_TRUE(s.wait_text("Les écoles"));
+    EXPECT_TRUE(picture_shows(s, "fresques/cm1.svg"));
+    s.click("a[href=\"/classe/cm1\"]");
+    ASSERT_TRUE(s.wait_text("Classe de CM1"));
+    EXPECT_TRUE(picture_shows(s, "fresques/cm1.svg"));
+    s.screenshot("classe-pack-cm1");
+}
+
 TEST_F(Window, ClassShowsTheProgressOfASeededNotebook) {
     ::unsetenv("GTK_THEME");
     Session s(fixture());
