@@ -4,7 +4,9 @@
 
 #include "platform/startup.hpp"
 #include "screens/classe.hpp"
+#include "screens/curriculum.hpp"
 #include "screens/hall.hpp"
+#include "screens/lecon.hpp"
 #include "screens/recitation.hpp"
 #include "services/carnet.hpp"
 #include "services/content.hpp"
@@ -72,6 +74,10 @@ Node screen_of(const Route& r) {
                 return component(Classe, v.level);
             } else if constexpr (std::is_same_v<V, route::Recitation>) {
                 return component(Recitation, v.level, v.texte);
+            } else if constexpr (std::is_same_v<V, route::Lecon>) {
+                return component(Lecon, v.level, v.subject, v.code);
+            } else if constexpr (std::is_same_v<V, route::Curriculum>) {
+                return component(Curriculum, v.level, v.subject);
             } else {
                 // Screens still to come fall back on the hall.
                 return component(Hall);
