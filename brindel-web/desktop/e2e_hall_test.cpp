@@ -40,6 +40,15 @@ void restart(Session& s) {
     s.id = body["value"]["sessionId"];
 }
 
+// Starts the program again on a notebook file of the test's own.
+void restart_on_notebook(Session& s, const std::string& text) {
+    ASSERT_TRUE(s.wait_text("Les écoles"));
+    fs::create_directories(state_dir(s));
+    std::ofstream(notebook(s)) << text;
+    restart(s);
+    ASSERT_TRUE(s.wait_text("Les écoles"));
+}
+
 // The screen at the window's default size, then at a phone-like width.
 void shots(Session& s, const std::string& name) {
     s.screenshot(name);
@@ -125,13 +134,10 @@ TEST_F(Window, BundledClassShowsItsFresco) {
 TEST_F(Window, ClassShowsTheProgressOfASeededNotebook) {
     ::unsetenv("GTK_THEME");
     Session s(fixture());
-    ASSERT_TRUE(s.wait_text("Les écoles"));
-    fs::create_directories(state_dir(s));
-    std::ofstream(notebook(s)) << R"({"done":["cp/francais/lesson/fr-1","cp/francais/lesson/fr-2",)"
-                                  R"("cp/francais/lesson/fr-3","cp/maths/lesson/ma-1","cp/maths/lesson/retiree"],)"
-                                  R"("attempts":{"cp/maths/lesson/ma-1":[{"at":"2026-03-02T10:00:00.000Z","errors":2,"total":10,"seconds":95}]}})";
-    restart(s);
-    ASSERT_TRUE(s.wait_text("Les écoles"));
+    restart_on_notebook(s, R"({"done":["cp/francais/lesson/fr-1","cp/francais/lesson/fr-2",)"
+                           R"("cp/francais/lesson/fr-3","cp/maths/lesson/ma-1","cp/maths/lesson/retiree"],)"
+                           R"("attempts":{"cp/maths/lesson/ma-1":[{"at":"2026-03-02T10:00:00.000Z","errors":2,)"
+                           R"("total":10,"seconds":95}]}})");
     s.click("a[href=\"/classe/cp\"]");
     ASSERT_TRUE(s.wait_text("4/5 leçons")) << s.body_text();
     EXPECT_NE(s.body_text().find("3/3 leçons"), std::string::npos);
@@ -142,12 +148,8 @@ TEST_F(Window, ClassShowsTheProgressOfASeededNotebook) {
 TEST_F(Window, UnreadableNotebookIsKeptAsideAndANewOneStarts) {
     ::unsetenv("GTK_THEME");
     Session s(fixture());
-    ASSERT_TRUE(s.wait_text("Les écoles"));
-    fs::create_directories(state_dir(s));
     const std::string garbage = R"({"done":["cp/francais/lesson/fr-1"],"attempts":{"x":[{"at":)";
-    std::ofstream(notebook(s)) << garbage;
-    restart(s);
-    ASSERT_TRUE(s.wait_text("Les écoles"));
+    restart_on_notebook(s, garbage);
     auto kept = [&] {
         std::vector<fs::path> out;
         for (const auto& e : fs::directory_iterator(state_dir(s)))
