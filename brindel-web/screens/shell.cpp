@@ -3,8 +3,11 @@
 #include <fmt/format.h>
 
 #include "platform/startup.hpp"
-#include "screens/lecon.hpp"
+#include "screens/classe.hpp"
 #include "screens/curriculum.hpp"
+#include "screens/hall.hpp"
+#include "screens/lecon.hpp"
+#include "screens/recitation.hpp"
 #include "services/carnet.hpp"
 #include "services/content.hpp"
 #include "services/foyer.hpp"
@@ -59,18 +62,6 @@ Node ToHall() {
     return empty();
 }
 
-// The hall until its screen exists: the classes of the curriculum, in order.
-Node HallList() {
-    auto& contenu = use_context<Contenu>();
-    const auto& state = contenu.curriculum.get();
-    if (state.is_pending()) return component(Patience, std::string("le programme"));
-    if (state.is_failed()) return component(Panne, state.error());
-    std::vector<Node> items;
-    for (const auto& level : state.value()->levels) items.push_back(keyed(level.key, li({}, text(level.label))));
-    return main_({cls("mx-auto w-full max-w-4xl px-6 py-10")}, h1({cls("text-2xl font-heading")}, text("Les classes")),
-                 ul({cls("mt-4 flex flex-col gap-1")}, std::move(items)));
-}
-
 Node screen_of(const Route& r) {
     return std::visit(
         [](const auto& v) -> Node {
@@ -78,14 +69,18 @@ Node screen_of(const Route& r) {
             if constexpr (std::is_same_v<V, route::Racine> || std::is_same_v<V, route::Introuvable>) {
                 return component(ToHall);
             } else if constexpr (std::is_same_v<V, route::Hall>) {
-                return component(HallList);
+                return component(Hall);
+            } else if constexpr (std::is_same_v<V, route::Classe>) {
+                return component(Classe, v.level);
+            } else if constexpr (std::is_same_v<V, route::Recitation>) {
+                return component(Recitation, v.level, v.texte);
             } else if constexpr (std::is_same_v<V, route::Lecon>) {
                 return component(Lecon, v.level, v.subject, v.code);
             } else if constexpr (std::is_same_v<V, route::Curriculum>) {
                 return component(Curriculum, v.level, v.subject);
             } else {
-                // Screens still to come fall back on the hall list.
-                return component(HallList);
+                // Screens still to come fall back on the hall.
+                return component(Hall);
             }
         },
         r);

@@ -71,15 +71,14 @@ TEST(Shell, UnknownPathsLandOnTheHall) {
 TEST(Shell, HallListsTheLevelsOnceTheCurriculumIsReady) {
     Shell s;
     s.service.answers["/api/contenu/curriculum.json"] = HttpResponse{
-        200, R"({"levels":[{"key":"cp","label":"CP","stage":"Primaire","cycle":"2","age":"6 ans",)"
+        200, R"({"levels":[{"key":"cp","label":"CP","stage":"primaire","cycle":"2","age":"6 ans",)"
              R"("teacher":{"name":"M. Bel","role":"Maître"},"fresco":"","subjects":[]},)"
-             R"({"key":"ce1","label":"CE1","stage":"Primaire","cycle":"2","age":"7 ans",)"
+             R"({"key":"ce1","label":"CE1","stage":"primaire","cycle":"2","age":"7 ans",)"
              R"("teacher":{"name":"M. Bel","role":"Maître"},"fresco":"","subjects":[]}],"curricula":{}})"};
     s.load();
-    auto items = s.app->all_by_role("listitem");
-    ASSERT_EQ(items.size(), 2u);
-    EXPECT_EQ(items[0].text(), "CP");
-    EXPECT_EQ(items[1].text(), "CE1");
+    std::vector<std::string> cards;
+    for (const auto& a : s.app->all_by_role("link")) cards.push_back(*a.attr("href"));
+    EXPECT_EQ(cards, (std::vector<std::string>{"/classe/cp", "/classe/ce1"}));
 }
 
 TEST(Shell, FailureShowsPanneWithARetryAnchorToTheHall) {
@@ -97,12 +96,12 @@ TEST(Shell, RetryLoadsTheContentAgain) {
     Shell s;
     s.load();
     s.service.answers["/api/contenu/curriculum.json"] = HttpResponse{
-        200, R"({"levels":[{"key":"cp","label":"CP","stage":"Primaire","cycle":"2","age":"6 ans",)"
+        200, R"({"levels":[{"key":"cp","label":"CP","stage":"primaire","cycle":"2","age":"6 ans",)"
              R"("teacher":{"name":"M. Bel","role":"Maître"},"fresco":"","subjects":[]}],"curricula":{}})"};
     s.app->click(s.app->get_by_role("link", "Réessayer"));
     s.app->get_by_text("Chargement — le programme…");
     s.load();
-    EXPECT_EQ(s.app->get_by_role("listitem").text(), "CP");
+    EXPECT_EQ(s.app->get_by_role("link").attr("href"), "/classe/cp");
     EXPECT_EQ(s.history.entries(), std::vector<std::string>{"/hall"});
 }
 

@@ -178,7 +178,18 @@
     send({type: "event", id: found.id, event: type, value: value});
   }
 
+  // The page follows the desktop's light or dark preference, at start and whenever it changes.
+  function followColourScheme() {
+    if (typeof window.matchMedia !== "function" || !document.documentElement) return;
+    var dark = window.matchMedia("(prefers-color-scheme: dark)");
+    var apply = function () { document.documentElement.classList.toggle("dark", dark.matches); };
+    apply();
+    if (typeof dark.addEventListener === "function") dark.addEventListener("change", apply);
+    else if (typeof dark.addListener === "function") dark.addListener(apply);
+  }
+
   function start() {
+    followColourScheme();
     clearRoot();
     var r = root();
     for (var i = 0; i < EVENTS.length; i++) r.addEventListener(EVENTS[i], onEvent, false);

@@ -72,7 +72,7 @@ class FakeElement extends FakeNode {
   }
 }
 
-function makePage() {
+function makePage(setup) {
   const sent = [];
   const doc = {
     readyState: "complete",
@@ -99,6 +99,7 @@ function makePage() {
   };
   const context = {window: win, document: doc, history: hist, Map, Set, WeakMap, JSON, Object, Error, String};
   win.window = win;
+  if (setup) setup(win, doc);
   vm.createContext(context);
   vm.runInContext(fs.readFileSync(process.argv[2], "utf8"), context);
   return {app, sent, win, hist, bridge: win.brindelBridge, doc};
@@ -177,6 +178,27 @@ function fire(page, target, type, extra) {
   page.doc.location.pathname = "/hall";
   page.win.listeners.popstate.forEach((fn) => fn({}));
   assert.deepStrictEqual(page.sent[2], {type: "popstate", path: "/hall"});
+}
+
+
+// The root element carries "dark" while the desktop prefers dark, and follows its changes.
+{
+  const query = {matches: true, listeners: [], addEventListener(type, fn) {
+    assert.strictEqual(type, "change");
+    this.listeners.push(fn);
+  }};
+  const classes = new Set();
+  makePage((win, doc) => {
+    win.matchMedia = (q) => { assert.strictEqual(q, "(prefers-color-scheme: dark)"); return query; };
+    doc.documentElement = {classList: {toggle: (c, on) => { if (on) classes.add(c); else classes.delete(c); }}};
+  });
+  assert.deepStrictEqual([...classes], ["dark"]);
+  query.matches = false;
+  query.listeners.forEach((fn) => fn());
+  assert.deepStrictEqual([...classes], []);
+  query.matches = true;
+  query.listeners.forEach((fn) => fn());
+  assert.deepStrictEqual([...classes], ["dark"]);
 }
 
 console.log("bridge script: ok");
