@@ -303,7 +303,8 @@ TEST(BundledPackSeries, EveryLessonGivesSoundQuestions) {
     static const std::regex unit_fraction_of_one(R"((^|[^\d/])1/1($|[^\d]))");
     static const std::regex one_x(R"((^|[^\d,])-?1x)");
     static const std::regex plus_zero(R"(x \+ 0($|[^\d,]))");
-    static const std::regex not_a_number(R"((^|[\s\d(\-])(nan|NaN|inf)($|[^a-zA-Z]))");
+    // "inf" ends a word only before white space or punctuation ("inférieur" is a word).
+    static const std::regex not_a_number(R"((^|[\s\d(\-])(nan|NaN|inf)($|[\s.,;:!?)/]))");
     std::size_t lessons = 0;
     for (const auto& [scope, list] : engine.programme.lessons) {
         for (const Lesson& lesson : list) {
