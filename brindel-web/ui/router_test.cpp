@@ -257,11 +257,13 @@ TEST(Router, ParametersThatAreNotUtf8ReachThePageAsReplacementCharacters) {
     Runtime rt{loop, bridge.sink()};
     bridge.attach(rt, &h);
     rt.mount(component(App, &h));
+    loop.run_until_idle();
     ASSERT_EQ(bridge.receive(R"({"type":"ready"})"), std::nullopt);
     ASSERT_EQ(sent.size(), 2u);
     Dom page;
     std::vector<Edit> edits;
-    for (const auto& e : nlohmann::json::parse(sent[1])["edits"]) edits.push_back(edit_from_json(e));
+    const auto message = nlohmann::json::parse(sent[1]);
+    for (const auto& e : message.at("edits")) edits.push_back(edit_from_json(e));
     page.apply(edits);
     EXPECT_NE(page.html().find("<h1>Classe \uFFFD\uFFFD</h1>"), std::string::npos) << page.html();
 }
