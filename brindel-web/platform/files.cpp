@@ -4,6 +4,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 #endif
 
@@ -110,5 +111,44 @@ bool write_file_atomic(const fs::path& path, std::string_view text) {
     }
     return ok;
 }
+
+#ifdef _WIN32
+
+FileLock::FileLock(const fs::path& lock_file) {
+    HANDLE h = CreateFileW(lock_file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return;
+    handle_ = h;
+    OVERLAPPED at{};
+    held_ = LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at) != 0;
+}
+
+FileLock::~FileLock() {
+    if (!handle_) return;
+    if (held_) {
+        OVERLAPPED at{};
+        UnlockFileEx(static_cast<HANDLE>(handle_), 0, 1, 0, &at);
+    }
+    CloseHandle(static_cast<HANDLE>(handle_));
+}
+
+#else
+
+FileLock::FileLock(const fs::path& lock_file) {
+    fd_ = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) return;
+    int rc;
+    do {
+        rc = ::flock(fd_, LOCK_EX);
+    } while (rc != 0 && errno == EINTR);
+    held_ = rc == 0;
+}
+
+FileLock::~FileLock() {
+    // Closing the descriptor releases the lock.
+    if (fd_ >= 0) ::close(fd_);
+}
+
+#endif
 
 }  // namespace brindel

@@ -18,3 +18,27 @@ bool write_file_atomic(const std::filesystem::path& path, std::string_view text)
 bool ensure_dir(const std::filesystem::path& dir);
 
 }  // namespace brindel
+
+namespace brindel {
+
+// An exclusive lock on a small lock file, held for the object's life, so two processes never
+// interleave a read-modify-write of the same store. Without a usable lock file the work goes on
+// unlocked.
+class FileLock {
+public:
+    explicit FileLock(const std::filesystem::path& lock_file);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    bool held() const { return held_; }
+
+private:
+#ifdef _WIN32
+    void* handle_ = nullptr;
+#else
+    int fd_ = -1;
+#endif
+    bool held_ = false;
+};
+
+}  // namespace brindel

@@ -190,8 +190,9 @@ void fetch_content(const Host& host, std::string name, std::function<void(Conten
               });
 }
 
-void service_request(const Host& host, std::string_view, std::optional<std::string>,
+void service_request(const Host& host, std::string_view path, std::optional<std::string> body,
                      std::function<void(ServiceResult)> done) {
+    if (host.member_service) return host.member_service(path, std::move(body), std::move(done));
     host.loop.post([done = std::move(done)] { done(Unavailable{}); });
 }
 

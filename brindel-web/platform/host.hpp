@@ -43,6 +43,12 @@ using HttpResult = std::variant<HttpResponse, TransportError>;
 // Sends a request and delivers the outcome on the loop.
 using HttpSend = std::function<void(HttpRequest, std::function<void(HttpResult)>)>;
 
+// The member-data service: an answer body, or no service at all.
+struct Unavailable {
+    bool operator==(const Unavailable&) const = default;
+};
+using ServiceResult = std::variant<std::string, Unavailable>;
+
 struct Host {
     Loop loop;
     HttpSend http;
@@ -57,6 +63,10 @@ struct Host {
     std::function<void(std::string_view)> run_script;
     // Base address used when the environment names none (a deployment setting).
     std::string default_base_url;
+    // The member-data service (pupils, schools, notebook exchanges). This desktop host has none,
+    // so member calls answer unavailable at once; a host that reaches the service sets it.
+    std::function<void(std::string_view path, std::optional<std::string> body, std::function<void(ServiceResult)>)>
+        member_service;
 };
 
 // A content document's text, or the error text shown to the pupil.
@@ -65,12 +75,6 @@ struct ContentError {
     bool operator==(const ContentError&) const = default;
 };
 using ContentResult = std::variant<std::string, ContentError>;
-
-// The member-data service: this host never reaches it.
-struct Unavailable {
-    bool operator==(const Unavailable&) const = default;
-};
-using ServiceResult = std::variant<std::string, Unavailable>;
 
 // The tutor's answer: status and body, or a transport failure.
 using PibouResult = std::variant<HttpResponse, TransportError>;

@@ -3,7 +3,10 @@
 #include <fmt/format.h>
 
 #include "platform/startup.hpp"
+#include "services/carnet.hpp"
 #include "services/content.hpp"
+#include "services/foyer.hpp"
+#include "services/pibou.hpp"
 #include "ui/runtime.hpp"
 
 namespace brindel {
@@ -85,6 +88,11 @@ Node screen_of(const Route& r) {
 // Everything that depends on the loaded content: mounted afresh at each retry.
 Node Loaded(const Host* host, History* history) {
     provide_contenu(*host);
+    auto& foyer = provide_foyer(*host);
+    auto& carnet = provide_carnet(*host);
+    provide_context(PibouCtx{});
+    // Pull the notebook of each newly current pupil.
+    use_effect([&foyer, carnet] { carnet.follow_member(foyer.eleve_courant()); });
     return router<Route>({.routes = app_routes(), .screen = screen_of, .layout = Coquille, .history = history, .unmatched = {}});
 }
 

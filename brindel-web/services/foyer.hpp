@@ -1,0 +1,86 @@
+#pragma once
+// The household: the family's pupils, the pupil selected on this computer and the schools and
+// enrolments that tell the hall which stage and class to put forward.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "host.hpp"
+#include "ui/signal.hpp"
+
+namespace brindel {
+
+struct Eleve {
+    std::string id;
+    std::string firstName;
+    std::optional<std::string> birthDate;
+    std::optional<std::string> userId;
+    bool operator==(const Eleve&) const = default;
+};
+
+struct Enseignant {
+    std::string label;
+    std::string name;
+    bool operator==(const Enseignant&) const = default;
+};
+
+struct Etablissement {
+    std::string id;
+    std::optional<std::string> name;
+    std::string stage;
+    std::optional<std::string> imageUrl;
+    std::optional<std::string> address;
+    std::vector<Enseignant> teachers;
+    bool operator==(const Etablissement&) const = default;
+};
+
+struct Inscription {
+    std::string level;
+    std::string schoolId;
+    bool operator==(const Inscription&) const = default;
+};
+
+struct EtablissementsDoc {
+    std::vector<Etablissement> etablissements;
+    std::vector<Inscription> inscriptions;
+    std::optional<std::string> foyerUrl;
+    bool operator==(const EtablissementsDoc&) const = default;
+};
+
+inline constexpr std::string_view kEleveKey = "brindel.eleve.v1";
+// Where a host that reaches the service asks for the family's pupils.
+inline constexpr std::string_view kElevesPath = "/api/eleves";
+
+struct ElevesPending {
+    bool operator==(const ElevesPending&) const = default;
+};
+struct ElevesUnavailable {
+    bool operator==(const ElevesUnavailable&) const = default;
+};
+using ElevesState = std::variant<ElevesPending, ElevesUnavailable, std::vector<Eleve>>;
+
+std::optional<std::vector<Eleve>> decode_eleves(std::string_view text);
+std::optional<EtablissementsDoc> decode_etablissements(std::string_view text);
+// The stored selection: exactly one JSON string, else nothing.
+std::optional<std::string> decode_selection(std::string_view text);
+
+struct FoyerCtx {
+    const Host* host;
+    ui::Signal<ElevesState> pupils;
+    ui::Signal<std::optional<std::string>> selected;
+    ui::Signal<std::optional<EtablissementsDoc>> schools;
+
+    // The pupils when ready, else none.
+    std::vector<Eleve> eleves() const;
+    // The selected id, only once the pupils are ready.
+    std::optional<std::string> eleve_courant() const;
+    void choisir_eleve(std::string id) const;
+};
+
+// Reads the selection, starts the pupils loader and the schools loader, and provides the context.
+FoyerCtx& provide_foyer(const Host& host);
+
+}  // namespace brindel
