@@ -1,6 +1,7 @@
 // Lesson questions for any scope, title and seed over the bundled pack; run with a per-input time
 // limit, so a generator that loops shows up as a timeout.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
