@@ -71,7 +71,7 @@ TEST(Shell, UnknownPathsLandOnTheHall) {
 // Route parameters arrive as Unicode text, whatever bytes the path held.
 TEST(Shell, PathBytesThatAreNotUtf8BecomeReplacementCharacters) {
     EXPECT_EQ(app_routes().parse("/classe/%FF"), Route{route::Classe{"\uFFFD"}});
-    EXPECT_EQ(app_routes().parse("/classe/cm%E9/recitation/le%20loup"), Route{route::Recitation{"cm\uFFFD", "le loup"}});
+    EXPECT_EQ(app_routes().parse("/classe/cm%E9/recitation/le%20loup"), (Route{route::Recitation{"cm\uFFFD", "le loup"}}));
     Shell s("/classe/%FF");
     s.load();
     EXPECT_EQ(s.history.path(), "/classe/%FF");
