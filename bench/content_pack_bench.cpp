@@ -4,35 +4,17 @@
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "bundled_pack.hpp"
 #include "engine/engine.hpp"
 
 namespace {
 
 using brindel::Document;
 
-const std::filesystem::path pack_dir = std::filesystem::path(BRINDEL_SOURCE_DIR) / "content/api/contenu";
-
-std::vector<Document> read_pack() {
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(pack_dir)) {
-        if (entry.is_regular_file() && entry.path().extension() == ".json") files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    std::vector<Document> docs;
-    for (const auto& path : files) {
-        std::ifstream in(path, std::ios::binary);
-        docs.push_back({path.filename().string(),
-                        std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())});
-    }
-    return docs;
-}
+using bench::read_pack;
 
 std::size_t bytes_of(const std::vector<Document>& docs) {
     std::size_t n = 0;

@@ -6,6 +6,7 @@
 #include "content_report.hpp"
 #include "engine/family_label.hpp"
 #include "engine/registry.hpp"
+#include "pack_audit.hpp"
 
 namespace brindel::cli {
 
@@ -25,6 +26,7 @@ int cmd_check(std::span<const std::string_view> raw) {
     input.documents = &documents;
     input.engine = engine.get();
     input.family_name = [](std::string_view title) { return family_label(title).value_or(std::string()); };
+    for (std::string_view level : kStrictLevels) input.strict_levels.emplace_back(level);
     for (const CatalogueEntry& e : catalogue_entries()) {
         input.catalogue.push_back({std::string(e.scope), std::string(e.title), std::string(e.section)});
     }

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/registry.hpp"
+#include "pack_audit.hpp"
 #include "sheets/fiche_figure.hpp"
 
 namespace brindel::cli {
@@ -72,6 +73,8 @@ struct Checker {
 
     // Client view of curriculum.json: the level records the screens read and the domain tree.
     std::set<std::string> primary_levels;
+    // The notions each subject page lists, by scope.
+    std::map<std::string, std::vector<std::string>> notions;
 
     void documents() {
         for (const Document& d : *in.documents) {
@@ -173,6 +176,11 @@ struct Checker {
                         const std::string swhere = fmt::format("subject {}/{}", key, skey);
                         text_field(s, "title", swhere);
                         for (std::string_view f : {"objectifs", "notions", "activites"}) list_field(s, f, swhere);
+                        if (auto n = s.find("notions"); n != s.end() && n->is_array()) {
+                            for (const json& notion : *n) {
+                                if (notion.is_string()) notions[key + "/" + skey].push_back(notion.get<std::string>());
+                            }
+                        }
                     }
                 }
             }
@@ -224,11 +232,21 @@ struct Checker {
                 const std::string scope = level.key + "/" + subject.key;
                 known_scopes.insert(scope);
                 const auto* list = lessons_of(engine, scope);
-                if (!list) continue;
+                ScopeAudit audit;
+                audit.scope = scope;
+                audit.strict = holds(in.strict_levels, level.key);
+                audit.word_floor = primary_levels.contains(level.key) ? kSheetWordFloor : kSecondarySheetWordFloor;
+                std::vector<std::string> lesson_texts;
+                if (!list) {
+                    audit_notions(audit, lesson_texts);
+                    out.audits.push_back(std::move(audit));
+                    continue;
+                }
                 std::set<std::string> codes;
                 std::size_t testable = 0;
                 for (const Lesson& lesson : *list) {
                     ++out.lessons;
+                    ++audit.lessons;
                     if (!codes.insert(lesson.code).second) {
                         problem(fmt::format("{}: two lessons share the code {}", scope, lesson.code));
                     }
@@ -255,14 +273,19 @@ struct Checker {
                         }
                         out.families.push_back({scope, lesson.title, std::move(family)});
                     }
-                    if (!fiche(engine, scope, lesson.code)) {
+                    const FicheDoc* sheet = fiche(engine, scope, lesson.code);
+                    if (!sheet) {
                         if (exercises) {
                             problem(fmt::format("{}: has exercises but no sheet", lesson_label(scope, lesson)));
                         } else {
                             out.lessons_without_sheet.push_back(lesson_label(scope, lesson));
                         }
                     }
+                    audit_lesson(audit, lesson, sheet, exercises && !series->empty());
+                    lesson_texts.push_back(lesson.title + "\n" + (sheet ? sheet->markdown : std::string()));
                 }
+                audit_notions(audit, lesson_texts);
+                out.audits.push_back(std::move(audit));
                 if (primary_levels.contains(level.key) && (subject.key == "maths" || subject.key == "francais")) {
                     out.testable[scope] = testable;
                     if (testable < kTestMinimum) {
@@ -287,6 +310,62 @@ struct Checker {
                                         title));
                 }
             }
+        }
+    }
+
+    void audit_lesson(ScopeAudit& audit, const Lesson& lesson, const FicheDoc* sheet, bool exercises) {
+        const std::string label = fmt::format("« {} » ({})", lesson.title, lesson.code);
+        auto gap = [&](std::vector<std::string>& list, std::string item, std::string_view what) {
+            if (audit.strict) problem(fmt::format("{} {}: {}", audit.scope, item, what));
+            list.push_back(std::move(item));
+        };
+        if (!sheet) {
+            // A lesson with exercises and no sheet is already a problem at every level.
+            if (!exercises) gap(audit.without_sheet, label, "no sheet");
+            else audit.without_sheet.push_back(label);
+        } else {
+            if (!has_worked_example(sheet->markdown)) gap(audit.without_example, label, "the sheet solves no example");
+            if (auto fault = typography_fault(sheet->markdown)) {
+                gap(audit.typography, fmt::format("{} sheet: « {} »", label, *fault), "a breakable space in the sheet");
+            }
+            const std::size_t words = word_count(sheet->markdown);
+            if (words < audit.word_floor) {
+                gap(audit.short_sheets, fmt::format("{} {} words", label, words),
+                    fmt::format("the sheet is under {} words", audit.word_floor));
+            }
+        }
+        if (!exercises) gap(audit.without_exercises, label, "no exercises");
+        if (const auto* facts = bank_facts_of(audit.scope, lesson.title)) {
+            for (const Fact& f : *facts) {
+                std::optional<std::string> fault = typography_fault(f.prompt);
+                for (std::size_t i = 0; !fault && i < f.choices.size(); ++i) fault = typography_fault(f.choices[i]);
+                if (fault) {
+                    gap(audit.typography, fmt::format("{} question: « {} »", label, *fault),
+                        "a breakable space in a bank question");
+                    break;
+                }
+            }
+        }
+    }
+
+    // The stored questions of a lesson served by a bank, if it is one.
+    const std::vector<Fact>* bank_facts_of(const std::string& scope, const std::string& title) const {
+        auto s = engine.bank_index.find(scope);
+        if (s == engine.bank_index.end()) return nullptr;
+        auto t = s->second.find(title);
+        if (t == s->second.end()) return nullptr;
+        return bank_facts(engine, t->second.file, t->second.export_, t->second.lesson);
+    }
+
+    void audit_notions(ScopeAudit& audit, const std::vector<std::string>& lesson_texts) {
+        auto it = notions.find(audit.scope);
+        if (it == notions.end()) return;
+        for (const std::string& notion : it->second) {
+            const bool taught = std::any_of(lesson_texts.begin(), lesson_texts.end(),
+                                            [&](const std::string& text) { return teaches_notion(notion, text); });
+            if (taught) continue;
+            if (audit.strict) problem(fmt::format("{}: the notion « {} » is taught by no lesson", audit.scope, notion));
+            audit.untaught_notions.push_back(notion);
         }
     }
 
@@ -433,7 +512,7 @@ struct Checker {
 
 ContentReport content_report(const ReportInput& input) {
     ContentReport report;
-    Checker checker{input, *input.engine, report, {}};
+    Checker checker{input, *input.engine, report, {}, {}};
     checker.documents();
     checker.client_view();
     checker.lessons();
@@ -467,6 +546,29 @@ std::string format_report(const ContentReport& r) {
     line(fmt::format("sheets: {} with {} figures", r.sheets, r.figures));
     line(fmt::format("lessons without exercises and without a sheet: {}", r.lessons_without_sheet.size()));
     for (const auto& l : r.lessons_without_sheet) line("  " + l);
+    line(fmt::format("teaching gaps per level and subject (sheets under {} words in primary, {} in collège "
+                     "and lycée; * = gaps are problems):",
+                     kSheetWordFloor, kSecondarySheetWordFloor));
+    line(fmt::format("  {:<22} {:>7} {:>8} {:>10} {:>6} {:>12} {:>8} {:>10}", "scope", "lessons", "no sheet",
+                     "no example", "short", "no exercises", "notions", "typography"));
+    for (const ScopeAudit& a : r.audits) {
+        line(fmt::format("{} {:<22} {:>7} {:>8} {:>10} {:>6} {:>12} {:>8} {:>10}", a.strict ? '*' : ' ', a.scope,
+                         a.lessons, a.without_sheet.size(), a.without_example.size(), a.short_sheets.size(),
+                         a.without_exercises.size(), a.untaught_notions.size(), a.typography.size()));
+    }
+    for (const ScopeAudit& a : r.audits) {
+        if (a.complete()) continue;
+        line(fmt::format("  {}:", a.scope));
+        auto list = [&](std::string_view what, const std::vector<std::string>& items) {
+            for (const auto& item : items) line(fmt::format("    {}: {}", what, item));
+        };
+        list("no sheet", a.without_sheet);
+        list("no worked example", a.without_example);
+        list("short sheet", a.short_sheets);
+        list("no exercises", a.without_exercises);
+        list("notion without lesson", a.untaught_notions);
+        list("typography", a.typography);
+    }
     std::string continents;
     for (const auto& [c, n] : r.capitals_per_continent) continents += fmt::format(" {} {}", c, n);
     line(fmt::format("geography: countries per continent:{}; rivers {}", continents, r.rivers));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/engine.hpp"
+#include "pack_audit.hpp"
 
 namespace brindel::cli {
 
@@ -22,6 +23,25 @@ struct FamilyReach {
     std::string scope;
     std::string title;
     std::string family;  // the family and its parameters, or a sample prompt when unnamed
+};
+
+// What one subject of one level lacks to be a course a pupil can follow.
+struct ScopeAudit {
+    std::string scope;
+    bool strict = false;  // its gaps are problems
+    std::size_t word_floor = kSheetWordFloor;  // shorter sheets are short
+    std::size_t lessons = 0;
+    std::vector<std::string> without_sheet;
+    std::vector<std::string> without_example;  // a sheet that solves no example
+    std::vector<std::string> short_sheets;     // under the word floor, with the count
+    std::vector<std::string> without_exercises;
+    std::vector<std::string> untaught_notions;  // listed on the subject page, taught by no lesson
+    std::vector<std::string> typography;        // sheets and bank questions with a breakable space
+
+    bool complete() const {
+        return without_sheet.empty() && without_example.empty() && short_sheets.empty() &&
+               without_exercises.empty() && untaught_notions.empty() && typography.empty();
+    }
 };
 
 struct ContentReport {
@@ -39,6 +59,7 @@ struct ContentReport {
     std::size_t sheets = 0;
     std::size_t figures = 0;
     std::vector<std::string> lessons_without_sheet;  // lessons without exercises and without a sheet
+    std::vector<ScopeAudit> audits;                  // per level and subject, in curriculum order
     std::vector<std::string> problems;
 };
 
@@ -58,6 +79,8 @@ struct ReportInput {
     std::function<std::string(std::string_view)> family_name;
     // The catalogue's lessons, each expected at its scope and listed as coded.
     std::vector<CatalogueLesson> catalogue;
+    // Level keys whose teaching gaps are problems; the others are only reported.
+    std::vector<std::string> strict_levels;
 };
 
 ContentReport content_report(const ReportInput& input);

@@ -1,14 +1,17 @@
 #include "content_report.hpp"
 
 #include "engine/registry.hpp"
+#include "pack_audit.hpp"
 #include "figures/render.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -82,7 +85,8 @@ struct Pack {
     }
 };
 
-ContentReport report_of(const Pack& pack, std::vector<Document> extra = {}) {
+ContentReport report_of(const Pack& pack, std::vector<Document> extra = {},
+                        std::vector<std::string> strict_levels = {}) {
     std::vector<Document> docs = pack.documents();
     for (auto& d : extra) docs.push_back(std::move(d));
     BuildResult built = build_engine(docs);
@@ -95,6 +99,7 @@ ContentReport report_of(const Pack& pack, std::vector<Document> extra = {}) {
     input.documents = &docs;
     input.engine = engine.get();
     input.picture_exists = [](std::string_view src) { return src == "fresques/6e.svg"; };
+    input.strict_levels = std::move(strict_levels);
     return content_report(input);
 }
 
@@ -204,6 +209,95 @@ TEST(ContentReport, CatalogueLessonsMustBeInTheCurriculumAndListedAsCoded) {
 TEST(ContentReport, BankThatNoLessonNamesIsNeverLoaded) {
     const ContentReport r = report_of(Pack{}, {{"extra.json", R"({"S": {"k": []}})"}});
     EXPECT_THAT(r.problems, ::testing::Contains(HasSubstr("extra.json: no lesson of lessons.json names this bank")));
+}
+
+// A sheet of about the given length, with a worked example about Rome and its founder.
+std::string full_sheet(std::string_view title, std::size_t words = kSecondarySheetWordFloor) {
+    std::string md = fmt::format("## {}\n\n### Exemple résolu\n\nRomulus fonde Rome.\n\n", title);
+    for (std::size_t i = 0; i < words; ++i) md += "mot ";
+    return md;
+}
+
+TEST(ContentReport, TeachingGapsAreProblemsOnlyAtStrictLevels) {
+    Pack pack;
+    pack.curriculum["levels"][0]["subjects"][0]["notions"] = {"Romulus et Rome", "les pharaons"};
+    pack.fiches["6e/histoire"]["rome"]["markdown"] = full_sheet("Rome");
+    pack.bank["H"]["Rome"][0]["prompt"] = "Qui fonde Rome\u202f?";  // La Grèce keeps "Capitale ?"
+
+    const ContentReport lax = report_of(pack);
+    EXPECT_THAT(lax.problems, ::testing::IsEmpty());
+    ASSERT_EQ(lax.audits.size(), 1u);
+    const ScopeAudit& a = lax.audits[0];
+    EXPECT_FALSE(a.strict);
+    EXPECT_EQ(a.lessons, 3u);
+    // La Grèce and L'Égypte have a bare heading; L'Égypte has no bank.
+    EXPECT_THAT(a.without_example, ::testing::ElementsAre(HasSubstr("La Grèce"), HasSubstr("L'Égypte")));
+    EXPECT_THAT(a.short_sheets, ::testing::ElementsAre(HasSubstr("La Grèce » (grece) 2 words"), HasSubstr("L'Égypte")));
+    EXPECT_THAT(a.without_exercises, ::testing::ElementsAre(HasSubstr("L'Égypte")));
+    EXPECT_THAT(a.untaught_notions, ::testing::ElementsAre("les pharaons"));
+    EXPECT_THAT(a.typography, ::testing::ElementsAre(HasSubstr("« La Grèce » (grece) question: « Capitale ? »")));
+    EXPECT_THAT(format_report(lax), HasSubstr("notion without lesson: les pharaons"));
+
+    const ContentReport strict = report_of(pack, {}, {"6e"});
+    EXPECT_TRUE(strict.audits.at(0).strict);
+    for (const char* expected : {"« La Grèce » (grece): the sheet solves no example",
+                                 "« L'Égypte » (egypte) 2 words: the sheet is under 200 words",
+                                 "« L'Égypte » (egypte): no exercises", "the notion « les pharaons » is taught",
+                                 "(grece) question: « Capitale ? »: a breakable space in a bank question"}) {
+        EXPECT_THAT(strict.problems, ::testing::Contains(HasSubstr(expected))) << expected;
+    }
+    EXPECT_THAT(strict.problems, ::testing::Not(::testing::Contains(HasSubstr("« Rome »"))));
+
+    pack.fiches["6e/histoire"].erase("egypte");
+    EXPECT_THAT(report_of(pack, {}, {"6e"}).problems, ::testing::Contains(HasSubstr("« L'Égypte » (egypte): no sheet")));
+}
+
+// A primary sheet may be shorter than a collège one; the stage of the level decides.
+TEST(ContentReport, SheetWordFloorFollowsTheStage) {
+    struct Case {
+        const char* stage;
+        std::size_t words;
+        bool short_sheet;
+    };
+    for (const Case& c : {Case{"primaire", kSheetWordFloor, false}, Case{"primaire", kSheetWordFloor - 10, true},
+                          Case{"college", kSheetWordFloor, true}, Case{"lycee", kSheetWordFloor, true},
+                          Case{"lycee", kSecondarySheetWordFloor, false}}) {
+        Pack pack;
+        pack.curriculum["levels"][0]["stage"] = c.stage;
+        pack.fiches["6e/histoire"]["rome"]["markdown"] = full_sheet("Rome", c.words);
+        const ContentReport r = report_of(pack, {}, {"6e"});
+        const bool flagged = std::any_of(r.problems.begin(), r.problems.end(), [](const std::string& p) {
+            return p.find("« Rome » (rome)") != std::string::npos && p.find("words: the sheet is under") != std::string::npos;
+        });
+        EXPECT_EQ(flagged, c.short_sheet) << c.stage << " " << c.words;
+    }
+}
+
+TEST(PackAudit, WordsExamplesAndNotions) {
+    EXPECT_EQ(word_count("## Le son [on]\n\n- un **bonbon** — 1 000 €\n> l'été : 3 × 4"), 11u);
+    struct Case {
+        const char* markdown;
+        bool example;
+    };
+    for (const Case& c : {Case{"## Titre\n### Exemple résolu\n", true}, Case{"#### Exemples\n", true},
+                          Case{"Exemple dans le texte\n", false}, Case{"###Exemple\n", false},
+                          Case{"## Titre\n- Exemple : 3 + 4\n", false}}) {
+        EXPECT_EQ(has_worked_example(c.markdown), c.example) << c.markdown;
+    }
+    struct Typo {
+        const char* text;
+        bool fault;
+    };
+    for (const Typo& t : {Typo{"Quoi ?", true}, Typo{"Quoi\u202f?", false}, Typo{"Note : oui", true},
+                          Typo{"Note\u00a0: oui", false}, Typo{"« mot\u00a0»", true}, Typo{"«\u00a0mot »", true},
+                          Typo{"«\u00a0mot\u00a0»", false}, Typo{"à 10:30", false}, Typo{"|:---:|", false}}) {
+        EXPECT_EQ(typography_fault(t.text).has_value(), t.fault) << t.text;
+    }
+    EXPECT_EQ(notion_keywords("le jour et la nuit"), (std::vector<std::string>{"jour", "nuit"}));
+    EXPECT_TRUE(teaches_notion("les États de la matière", "Solide, liquide : trois état de la MATIÈRE"));
+    EXPECT_TRUE(teaches_notion("dizaines et unités", "Une dizaine, c'est dix unités."));
+    EXPECT_FALSE(teaches_notion("le jour et la nuit", "Le jour se lève."));
+    EXPECT_FALSE(teaches_notion("les cinq sens", "Les sens : la vue"));
 }
 
 #ifdef BRINDEL_CLI

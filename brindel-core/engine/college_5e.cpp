@@ -30,24 +30,10 @@ std::string fr_int(std::int64_t n) { return fr(as_double(n)); }
 double percent_of(std::int64_t b, std::int64_t a) { return as_double(b) / as_double(a) * 100; }
 bool is_whole(double x) { return std::trunc(x) == x; }
 
-struct Ratio {
-    std::int64_t p;
-    std::int64_t q;  // positive
-    std::string text;
-};
-
-// The reduced answer p/q with its distractors, leaving out any distractor worth the answer:
-// an unreduced "2/4" next to the answer "1/2" would be a right choice marked wrong.
+// The reduced answer p/q with its distractors.
 Question fraction_question(Rng& rng, std::string prompt, std::int64_t p, std::int64_t q, std::initializer_list<Ratio> distractors) {
-    Strings kept;
-    for (const Ratio& d : distractors) {
-        if (d.p * q != p * d.q) kept.push_back(d.text);
-    }
-    return choice_question(rng, std::move(prompt), frac(p, q), kept);
+    return ratio_question(rng, std::move(prompt), reduced(p, q), distractors);
 }
-
-Ratio reduced(std::int64_t p, std::int64_t q) { return {p, q, frac(p, q)}; }
-Ratio as_written(std::int64_t p, std::int64_t q) { return {p, q, fmt::format("{}/{}", p, q)}; }
 
 }  // namespace
 
@@ -149,7 +135,7 @@ Question fraction_of_quantity_5e(Rng& rng) {
     const std::int64_t n = pick(rng, {3, 4, 5, 6});
     const std::int64_t b = int_in(rng, 1, n - 1);
     const std::int64_t c = int_in(rng, 3, 25);
-    return typed_question(fmt::format("Combien font les {}/{} de {} ?", b, n, n * c), format_int(b * c));
+    return typed_question(fraction_of_prompt(b, n, n * c), format_int(b * c));
 }
 
 Question evaluate_expression(Rng& rng) {
@@ -165,10 +151,11 @@ Question reduce_expression(Rng& rng) {
     const std::int64_t b = int_in(rng, 2, 9);
     const std::int64_t c = int_in(rng, 1, 12);
     const std::int64_t d = int_in(rng, 1, 12);
-    const std::int64_t rest = c - d;
-    return choice_question(rng, fmt::format("Réduis : {}x + {} + {}x − {}", a, c, b, d),
-                           fmt::format("{}x {} {}", a + b, sign_text(rest), rest < 0 ? -rest : rest),
-                           {fmt::format("{}x + {}", a + b, c + d), fmt::format("{}x", a + b + c - d)});
+    // With c = d the answer is the bare term in x, which the last mistake would also give: the
+    // x terms left unreduced then take its place.
+    return choice_question(rng, fmt::format("Réduis : {}x + {} + {}x − {}", a, c, b, d), linear_text(a + b, c - d),
+                           {fmt::format("{}x + {}", a + b, c + d), x_term(a + b + c - d),
+                            fmt::format("{}x + {}x", a, b)});
 }
 
 Question expand_product(Rng& rng) {
@@ -228,10 +215,11 @@ Question percentage_change(Rng& rng) {
     const std::int64_t a = 10 * int_in(rng, 2, 20);
     const std::int64_t p = pick(rng, {10, 20, 25, 50});
     const bool rise = next_unit(rng) < 0.5;
-    const double rate = rise ? 1 + as_double(p) / 100 : 1 - as_double(p) / 100;
+    // The exact price, in cents: 25 % off 50 € is 37,50 €, not 38 €.
+    const std::int64_t cents = a * (rise ? 100 + p : 100 - p);
     return typed_value(fmt::format("Un article coûte {} €. Après une {} de {} %, quel est le prix, en euros ?", a,
                                    rise ? "hausse" : "remise", p),
-                       std::floor(rate * as_double(a) + 0.5));
+                       as_double(cents) / 100);
 }
 
 Question scales_5e(Rng& rng) {
@@ -263,6 +251,10 @@ Question frequencies(Rng& rng) {
     const std::int64_t b = int_in(rng, 1, a - 1);
     const double c = percent_of(b, a);
     if (is_whole(c)) {
+        if (b == 1) {
+            return typed_value(
+                fmt::format("Sur {} élèves, 1 est demi-pensionnaire. Quelle fréquence, en pourcentage ?", a), c);
+        }
         return typed_value(
             fmt::format("Sur {} élèves, {} sont demi-pensionnaires. Quelle fréquence, en pourcentage ?", a, b), c);
     }
@@ -376,13 +368,14 @@ Question triangle_inequality(Rng& rng) {
                   "non");
 }
 
-Question supplementary_angles(Rng& rng) {
-    const bool supplementary = next_unit(rng) < 0.5;
-    const std::int64_t b = supplementary ? int_in(rng, 20, 160) : int_in(rng, 10, 80);
-    const std::int64_t total = supplementary ? 180 : 90;
-    return typed_question(fmt::format("Quel est l'angle {} de cet angle de {}° ?",
-                                      supplementary ? "supplémentaire" : "complémentaire", b),
-                          format_int(total - b), svg_figure("Angle", {{"degrees", b}}));
+Question vertical_angles(Rng& rng) {
+    const bool opposite = next_unit(rng) < 0.5;
+    const std::int64_t b = int_in(rng, 20, 160);
+    const std::string_view asked = opposite ? "l'angle qui lui est opposé par le sommet"
+                                            : "chacun des deux angles qui lui sont adjacents";
+    return typed_question(
+        fmt::format("Deux droites sécantes forment un angle de {}°. Combien mesure {}, en degrés ?", b, asked),
+        format_int(opposite ? b : 180 - b), svg_figure("Angle", {{"degrees", b}}));
 }
 
 }  // namespace brindel::college

@@ -23,16 +23,28 @@ using Named = std::pair<std::string_view, int>;
 constexpr std::array<Named, 5> whole_places{{{"unités", 0}, {"dizaines", 1}, {"centaines", 2}, {"milliers", 3}, {"millions", 6}}};
 constexpr std::array<Named, 3> decimal_places{{{"dixièmes", 1}, {"centièmes", 2}, {"millièmes", 3}}};
 
-std::string_view fraction_name(std::int64_t denominator) {
-    switch (denominator) {
-        case 2: return "demis";
+constexpr std::array<std::string_view, 11> number_words{"zéro", "un",  "deux", "trois", "quatre", "cinq",
+                                                      "six",  "sept", "huit", "neuf",  "dix"};
+
+// The name of one part out of n, as read after a numerator of 1: "demi", "tiers", "quart",
+// then the ordinal ("cinquième", "onzième").
+std::string part_name(std::int64_t n) {
+    switch (n) {
+        case 2: return "demi";
         case 3: return "tiers";
-        case 4: return "quarts";
-        case 5: return "cinquièmes";
-        case 6: return "sixièmes";
-        case 8: return "huitièmes";
-        default: return "dixièmes";
+        case 4: return "quart";
+        case 5: return "cinquième";
+        case 9: return "neuvième";
+        case 11: return "onzième";
+        default: return fmt::format("{}ième", number_words[static_cast<std::size_t>(n)]);
     }
+}
+
+// k/n read aloud: "un sixième", "trois quarts", "deux tiers" (k and n at most 10, n ≥ 2).
+std::string fraction_reading(std::int64_t k, std::int64_t n) {
+    std::string name = part_name(n);
+    if (k >= 2 && !name.ends_with('s')) name += 's';
+    return fmt::format("{} {}", number_words[static_cast<std::size_t>(k)], name);
 }
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 6> fraction_decimals{
@@ -43,6 +55,9 @@ constexpr std::array<UnitRow, 3> masses{{{"kg", "g", 1000}, {"t", "kg", 1000}, {
 constexpr std::array<UnitRow, 3> capacities{{{"L", "cL", 100}, {"L", "mL", 1000}, {"cL", "mL", 10}}};
 constexpr std::array<UnitRow, 4> areas{{{"m²", "dm²", 100}, {"m²", "cm²", 10000}, {"dm²", "cm²", 100}, {"ha", "m²", 10000}}};
 constexpr std::array<UnitRow, 4> volumes{{{"m³", "dm³", 1000}, {"dm³", "cm³", 1000}, {"dm³", "L", 1}, {"m³", "L", 1000}}};
+
+// A number of tenths written with exactly one decimal: 630 gives "63,0".
+std::string tenths_text(std::int64_t tenths) { return fmt::format("{},{}", tenths / 10, tenths % 10); }
 
 nlohmann::json number_line(std::int64_t from, std::int64_t to, std::vector<std::int64_t> highlights) {
     return {{"from", from}, {"highlights", std::move(highlights)}, {"step", 0.1}, {"to", to}};
@@ -60,9 +75,10 @@ Question big_number_digit(Rng& rng) {
 
 Question decimal_digit(Rng& rng) {
     const auto& [name, p] = pick(rng, decimal_places);
-    const double b = decimal_draw(rng, 3);
-    const std::int64_t d = saturating_floor(static_cast<double>(pow10(p)) * b) % 10;
-    return choice_question(rng, fmt::format("Dans {}, quel est le chiffre des {} ?", fr(b), name), format_int(d),
+    const ScaledDecimal b = scaled_decimal_draw(rng, 3);
+    // Read from the exact thousandths: a binary product such as 1.009 × 1000 falls short of 1009.
+    const std::int64_t d = b.scaled / pow10(3 - p) % 10;
+    return choice_question(rng, fmt::format("Dans {}, quel est le chiffre des {} ?", fr(b.value()), name), format_int(d),
                            {format_int((d + 1) % 10), format_int((d + 5) % 10)});
 }
 
@@ -87,18 +103,21 @@ Question order_decimals(Rng& rng) {
 }
 
 Question bracket_decimal(Rng& rng) {
-    const double a = decimal_draw(rng, 2);
+    // The exact hundredths, so that the figure's "?" reads back as the number shown.
+    const double a = scaled_decimal_draw(rng, 2).value();
     const std::int64_t c = saturating_floor(a);
     const std::string shown = fr(a);
     auto frame = [&](std::int64_t low) { return fmt::format("{} < {} < {}", low, shown, low + 1); };
     nlohmann::json props = number_line(c - 1, c + 2, {c - 1, c, c + 1, c + 2});
-    props["unknown"] = json_number(std::floor(10 * a + 0.5) / 10);
+    // The "?" sits at the number itself, between two tenths.
+    props["unknown"] = json_number(a);
     return choice_question(rng, fmt::format("Encadre {} à l'unité :", shown), frame(c), {frame(c - 1), frame(c + 1)},
                            svg_figure("NumberLine", std::move(props)));
 }
 
 Question round_decimal(Rng& rng) {
-    const double d = decimal_draw(rng, 2);
+    const ScaledDecimal drawn = scaled_decimal_draw(rng, 2);
+    const double d = drawn.value();
     const bool to_unit = next_unit(rng) < 0.5;
     std::string prompt = fmt::format("Arrondis {} {} :", fr(d), to_unit ? "à l'unité" : "au dixième");
     if (to_unit) {
@@ -107,8 +126,10 @@ Question round_decimal(Rng& rng) {
                                svg_figure("NumberLine", number_line(low, low + 1, {low, low + 1}),
                                           "Le plus proche des deux bornes gagne"));
     }
-    const double b = std::floor(10 * d + 0.5) / 10;
-    return choice_question(rng, std::move(prompt), fr(b), {fr(std::floor(10 * d) / 10), fr(b + 0.1)});
+    // In whole hundredths, so that 2,45 rounds up; a value rounded to the tenth keeps its tenth
+    // even when it is 0 (63,0).
+    const std::int64_t tenths = (drawn.scaled + 5) / 10;
+    return choice_question(rng, std::move(prompt), tenths_text(tenths), {tenths_text(drawn.scaled / 10), tenths_text(tenths + 1)});
 }
 
 Question graduated_line(Rng& rng) {
@@ -130,11 +151,19 @@ Question add_decimals(Rng& rng) {
 }
 
 Question subtract_decimals(Rng& rng) {
-    const double a = decimal_draw(rng, 2);
-    const double b = decimal_draw(rng, 1);
-    const double s = round2(a + 20 - b);
-    return choice_question(rng, fmt::format("{} − {} = ?", fr(a + 20), fr(b)), fr(s),
-                           {fr(s - 0.1), fr(round2(a + 20 + b))});
+    const ScaledDecimal a = scaled_decimal_draw(rng, 2);
+    const ScaledDecimal b = scaled_decimal_draw(rng, 1);
+    // In hundredths. Negative numbers come later: when the second term is the larger, the two
+    // are asked the other way round.
+    std::int64_t first = a.scaled + 2000;
+    std::int64_t second = b.scaled * 10;
+    if (second > first) std::swap(first, second);
+    const std::int64_t s = first - second;
+    auto text = [](std::int64_t hundredths) { return fr(static_cast<double>(hundredths) / 100); };
+    // One tenth off, upwards when a tenth less would go below zero.
+    const std::int64_t off = s >= 10 ? s - 10 : s + 10;
+    return choice_question(rng, fmt::format("{} − {} = ?", text(first), text(second)), text(s),
+                           {text(off), text(first + second)});
 }
 
 Question multiply_decimals(Rng& rng) {
@@ -202,9 +231,10 @@ Question order_of_magnitude(Rng& rng) {
 Question read_fraction(Rng& rng) {
     const std::int64_t n = pick(rng, {2, 3, 4, 5, 6, 8, 10});
     const std::int64_t k = int_in(rng, 1, n - 1);
-    const std::string_view name = fraction_name(n);
-    return choice_question(rng, fmt::format("Comment lit-on {}/{} ?", k, n), fmt::format("{} {}", k, name),
-                           {fmt::format("{} {}", n, name), fmt::format("{} sur {}", k, k)},
+    // Wrong readings a pupil makes: the denominator read as the numerator too (n/n), and one part
+    // too many counted (k/(n + 1)).
+    return choice_question(rng, fmt::format("Comment lit-on {}/{} ?", k, n), fraction_reading(k, n),
+                           {fraction_reading(n, n), fraction_reading(k, n + 1)},
                            svg_figure("FractionDisc", {{"filled", k}, {"parts", n}}));
 }
 
@@ -230,7 +260,9 @@ Question simplify_fraction(Rng& rng) {
     const std::int64_t a = int_in(rng, 1, 8);
     const std::int64_t b = int_in(rng, 1, 8);
     const std::int64_t c = int_in(rng, 2, 6);
-    return choice_question(rng, fmt::format("Simplifie {}/{} :", a * c, (a + b) * c), fmt::format("{}/{}", a, a + b),
+    // The answer is the irreducible fraction (16/48 gives 1/3, not 4/12); the distractors keep
+    // one of the two terms unsimplified, so none of them is worth the answer.
+    return choice_question(rng, fmt::format("Simplifie {}/{} :", a * c, (a + b) * c), frac(a, a + b),
                            {fmt::format("{}/{}", a * c, a + b), fmt::format("{}/{}", a, (a + b) * c)});
 }
 
@@ -252,15 +284,16 @@ Question fraction_of_quantity_6e(Rng& rng) {
     const std::int64_t n = pick(rng, {2, 3, 4, 5});
     const std::int64_t b = int_in(rng, 1, n - 1);
     const std::int64_t c = int_in(rng, 3, 20);
-    return typed_question(fmt::format("Combien font les {}/{} de {} ?", b, n, n * c), format_int(b * c));
+    return typed_question(fraction_of_prompt(b, n, n * c), format_int(b * c));
 }
 
 Question add_fractions_6e(Rng& rng) {
     const std::int64_t n = pick(rng, {4, 5, 6, 7, 8, 9, 10});
     const std::int64_t b = int_in(rng, 1, n - 2);
     const std::int64_t c = int_in(rng, 1, n - b);
-    return choice_question(rng, fmt::format("{}/{} + {}/{} = ?", b, n, c, n), fmt::format("{}/{}", b + c, n),
-                           {fmt::format("{}/{}", b + c, 2 * n), fmt::format("{}/{}", b * c, n)});
+    // The sum is left unreduced, but n/n is the whole number 1.
+    return ratio_question(rng, fmt::format("{}/{} + {}/{} = ?", b, n, c, n), as_written(b + c, n),
+                          {as_written(b + c, 2 * n), as_written(b * c, n)});
 }
 
 Question multiples_and_divisors(Rng& rng) {

@@ -32,11 +32,22 @@ constexpr std::array<Irregular, 20> irregulars{{
 struct ThirdPerson {
     std::string_view base;
     std::string_view third;
+    std::string_view ing;
+    // What follows the verb, so that the sentence is one a speaker would say.
+    std::string_view rest;
 };
 
 constexpr std::array<ThirdPerson, 10> present_verbs{{
-    {"play", "plays"}, {"go", "goes"}, {"watch", "watches"}, {"study", "studies"}, {"do", "does"},
-    {"have", "has"}, {"live", "lives"}, {"finish", "finishes"}, {"carry", "carries"}, {"like", "likes"},
+    {"play", "plays", "playing", "football every Saturday."},
+    {"go", "goes", "going", "to school every day."},
+    {"watch", "watches", "watching", "TV every evening."},
+    {"study", "studies", "studying", "English every day."},
+    {"do", "does", "doing", "the shopping every Monday."},
+    {"have", "has", "having", "breakfast every morning."},
+    {"live", "lives", "living", "in a big house."},
+    {"finish", "finishes", "finishing", "school at four every day."},
+    {"carry", "carries", "carrying", "a heavy bag every morning."},
+    {"like", "likes", "liking", "chocolate very much."},
 }};
 
 // The preterite a pupil would build by the regular rule.
@@ -59,9 +70,11 @@ Question irregular_preterite(Rng& rng) {
 
 Question present_simple(Rng& rng) {
     const ThirdPerson& verb = pick(rng, present_verbs);
-    const bool plain_es = verb.third.ends_with("es") && !verb.third.ends_with("ies");
-    return choice_question(rng, fmt::format("He … ({}) every day.", verb.base), std::string(verb.third),
-                           {std::string(verb.base), std::string(verb.base) + (plain_es ? "s" : "es")});
+    const std::string_view subject = next_unit(rng) < 0.5 ? "He" : "She";
+    // The wrong choices are real forms of the verb: the base a pupil forgets to mark, and the
+    // -ing form without its auxiliary.
+    return choice_question(rng, fmt::format("{} … ({}) {}", subject, verb.base, verb.rest), std::string(verb.third),
+                           {std::string(verb.base), std::string(verb.ing)});
 }
 
 }  // namespace brindel::college

@@ -90,7 +90,7 @@ Question cylinder_volume(Rng& rng);
 Question convert_volumes_5e(Rng& rng);
 Question triangle_angle_sum(Rng& rng);
 Question triangle_inequality(Rng& rng);
-Question supplementary_angles(Rng& rng);
+Question vertical_angles(Rng& rng);
 
 // Sixième English.
 Question irregular_preterite(Rng& rng);

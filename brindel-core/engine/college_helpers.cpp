@@ -1,5 +1,6 @@
 #include "engine/college_helpers.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -12,6 +13,15 @@ double decimal_draw(Rng& rng, int places) {
     const std::int64_t units = int_in(rng, 1, 99);
     const std::int64_t decimals = int_in(rng, 1, scale - 1);
     return static_cast<double>(units) + static_cast<double>(decimals) / static_cast<double>(scale);
+}
+
+double ScaledDecimal::value() const { return static_cast<double>(scaled) / static_cast<double>(pow10(places)); }
+
+ScaledDecimal scaled_decimal_draw(Rng& rng, int places) {
+    const std::int64_t scale = pow10(places);
+    const std::int64_t units = int_in(rng, 1, 99);
+    const std::int64_t decimals = int_in(rng, 1, scale - 1);
+    return {units * scale + decimals, places};
 }
 
 std::size_t draw_index(Rng& rng, std::size_t n) {
@@ -49,7 +59,8 @@ Question comparison_question(Rng& rng, std::string prompt, double x, double y, s
 }
 
 Question typed_value(std::string prompt, double value, std::optional<nlohmann::json> figure) {
-    return typed_question(std::move(prompt), format_plain(value), std::move(figure));
+    // Typed back by a French pupil: a decimal comma, as every number shown.
+    return typed_question(std::move(prompt), fr(value), std::move(figure));
 }
 
 Question either(Rng& rng, std::string prompt, bool first_is_right, std::string_view first, std::string_view second) {
@@ -114,6 +125,29 @@ nlohmann::json json_number(double x) {
     return x;
 }
 
+std::string fraction_of_prompt(std::int64_t parts, std::int64_t of, std::int64_t quantity) {
+    if (parts == 1) return fmt::format("Combien fait 1/{} de {} ?", of, quantity);
+    return fmt::format("Combien font les {}/{} de {} ?", parts, of, quantity);
+}
+
+Ratio reduced(std::int64_t p, std::int64_t q) { return {p, q, frac(p, q)}; }
+
+Ratio as_written(std::int64_t p, std::int64_t q) {
+    return {p, q, p % q == 0 ? format_int(p / q) : fmt::format("{}/{}", p, q)};
+}
+
+Question ratio_question(Rng& rng, std::string prompt, const Ratio& answer, std::initializer_list<Ratio> distractors) {
+    std::vector<const Ratio*> kept{&answer};
+    std::vector<std::string> texts;
+    for (const Ratio& d : distractors) {
+        const bool same = std::any_of(kept.begin(), kept.end(), [&](const Ratio* k) { return d.p * k->q == k->p * d.q; });
+        if (same) continue;
+        kept.push_back(&d);
+        texts.push_back(d.text);
+    }
+    return choice_question(rng, std::move(prompt), answer.text, texts);
+}
+
 std::string par(std::int64_t s) {
     if (s >= 0) return fmt::format("(+{})", s);
     return fmt::format("(−{})", -s);
@@ -121,9 +155,23 @@ std::string par(std::int64_t s) {
 
 std::string frac(std::int64_t p, std::int64_t q) {
     const std::int64_t g = std::gcd(p < 0 ? -p : p, q);
+    // A whole number is written as one: 4/4 is 1 and 0/3 is 0.
+    if (q / g == 1) return format_int(p / g);
     return fmt::format("{}/{}", p / g, q / g);
 }
 
 std::string_view sign_text(std::int64_t x) { return x >= 0 ? "+" : "−"; }
+
+std::string x_term(std::int64_t k) {
+    if (k == 0) return "0";
+    if (k == 1) return "x";
+    if (k == -1) return "-x";
+    return fmt::format("{}x", k);
+}
+
+std::string linear_text(std::int64_t k, std::int64_t c) {
+    if (c == 0) return x_term(k);
+    return fmt::format("{} {} {}", x_term(k), sign_text(c), c < 0 ? -c : c);
+}
 
 }  // namespace brindel::college

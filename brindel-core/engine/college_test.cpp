@@ -149,9 +149,10 @@ TEST(CollegeLessons, EveryGeneratorLessonGivesWellFormedSeries) {
             const auto series = lesson_questions(engine, scope, title, seed * 7919u);
             ASSERT_TRUE(series.has_value());
             ASSERT_FALSE(series->empty());
-            std::set<std::string> prompts;
+            std::set<std::string> seen;
             for (const Question& q : *series) {
-                EXPECT_TRUE(prompts.insert(q.prompt).second) << q.prompt;
+                const std::string key = q.prompt + "|" + q.answer + "|" + (q.figure ? q.figure->dump() : "");
+                EXPECT_TRUE(seen.insert(key).second) << q.prompt;
                 EXPECT_FALSE(q.answer.empty()) << q.prompt;
                 EXPECT_EQ(q.multiple_choice, q.choices.has_value()) << q.prompt;
                 if (q.choices) {
@@ -236,34 +237,35 @@ TEST(CollegeGenerators, WorkedExamples) {
         {"add signed", add_signed, "(−3) + (+5) = ?", "2", {"2", "-2", "-8"}},
         {"subtract signed", subtract_signed, "(+4) − (−6) = ?", "10", {"10", "-2", "-10"}},
         {"discount", percentage_change,
-         "Un article coûte 150 €. Après une remise de 25 %, quel est le prix, en euros ?", "113", {}},
+         "Un article coûte 150 €. Après une remise de 25 %, quel est le prix, en euros ?", "112,5", {}},
         {"rise", percentage_change,
          "Un article coûte 20 €. Après une hausse de 10 %, quel est le prix, en euros ?", "22", {}},
         {"powers of ten", powers_of_ten, "10^6 = ?", "1000000", {"1000000", "60", "10000000"}},
         {"scale 1/250", scales_5e,
-         "À l'échelle 1/250, un mur mesure 3 cm sur le plan. Quelle est sa longueur réelle, en mètres ?", "7.5", {}},
+         "À l'échelle 1/250, un mur mesure 3 cm sur le plan. Quelle est sa longueur réelle, en mètres ?", "7,5", {}},
         {"percentage of 40", percentage_5e, "Quel pourcentage 10 représente-t-il sur 40 ?", "25", {}},
         {"percentage of 25", percentage_5e, "Quel pourcentage 10 représente-t-il sur 25 ?", "40", {}},
         {"judo", frequencies, "Sur 40 élèves, 8 font du judo. Quelle fréquence, en pourcentage ?", "20", {}},
-        {"study", present_simple, "He … (study) every day.", "studies", {"studies", "study", "studyes"}},
-        {"watch", present_simple, "He … (watch) every day.", "watches", {"watches", "watch", "watchs"}},
-        {"like", present_simple, "He … (like) every day.", "likes", {"likes", "like"}},
-        {"reduce to zero", reduce_expression, "Réduis : 2x + 5 + 3x − 5", "5x + 0", {"5x + 0", "5x + 10", "5x"}},
-        {"reduce negative", reduce_expression, "Réduis : 2x + 3 + 3x − 7", "5x − 4", {"5x − 4", "5x + 10", "1x"}},
+        {"study", present_simple, "She … (study) English every day.", "studies", {"studies", "study", "studying"}},
+        {"have", present_simple, "He … (have) breakfast every morning.", "has", {"has", "have", "having"}},
+        {"reduce to zero", reduce_expression, "Réduis : 2x + 5 + 3x − 5", "5x", {"5x", "5x + 10", "2x + 3x"}},
+        {"reduce negative", reduce_expression, "Réduis : 2x + 3 + 3x − 7", "5x − 4", {"5x − 4", "5x + 10", "x"}},
         {"expand b = 1", expand_product, "Développe : 3(x + 4)", "3x + 12", {"3x + 12", "3x + 4", "4x + 12"}},
         {"expand", expand_product, "Développe : 2(3x − 5)", "6x − 10", {"6x − 10", "6x − 5", "5x − 10"}},
         {"add fractions", add_fractions_5e, "1/2 + 1/4 = ?", "3/4", {"3/4", "2/6", "1/4"}},
-        {"subtract fractions", subtract_fractions, "2/4 − 3/2 = ?", "-1/1", {"-1/1", "-1/2", "2/1"}},
-        {"subtract, same denominator", subtract_fractions, "3/4 − 1/4 = ?", "1/2", {"1/2", "1/1"}},
+        {"subtract fractions", subtract_fractions, "2/4 − 3/2 = ?", "-1", {"-1", "-1/2", "2"}},
+        {"subtract, same denominator", subtract_fractions, "3/4 − 1/4 = ?", "1/2", {"1/2", "1"}},
         {"multiply, halves", multiply_fractions, "1/2 × 2/2 = ?", "1/2", {"1/2"}},
         {"multiply fractions", multiply_fractions, "2/3 × 3/8 = ?", "1/4", {"1/4", "16/9", "6/11"}},
         {"car", carbon_footprint,
          "Un trajet de 100 km en train émet environ 5 g de CO₂ par kilomètre. Combien de kilogrammes de CO₂ au total ?",
-         "0.5", {}},
+         "0,5", {}},
         {"energy", energy_orders, "Un appareil de 500 W fonctionne 3 heures. Quelle énergie consomme-t-il, en kWh ?",
-         "1.5", {}},
+         "1,5", {}},
         {"identity", remarkable_identities, "(x − 3)² = x² − … x + 9", "6", {}},
         {"affine", affine_function, "f(x) = -3x − 4 — f(-2) = ?", "2", {}},
+        {"affine, slope 1", affine_function, "f(x) = x − 9 — f(3) = ?", "-6", {}},
+        {"affine, slope -1, no constant", affine_function, "f(x) = -x — f(4) = ?", "-4", {}},
         {"efficiency", efficiency,
          "Une installation reçoit 200 J et en restitue 30 J sous forme utile. Quel est son rendement, en pourcentage ?", "15",
          {}},
@@ -271,7 +273,8 @@ TEST(CollegeGenerators, WorkedExamples) {
         {"areas", convert_areas, "12 m² = … cm²", "120000", {"120000", "12000", "1200000"}},
         {"volumes 6e", convert_volumes_6e, "7 dm³ = … L", "7", {"7", "0,7", "70"}},
         {"volumes 5e", convert_volumes_5e, "7 cm³ = … mL", "7", {"7", "70", "0,7"}},
-        {"fraction names", read_fraction, "Comment lit-on 3/4 ?", "3 quarts", {"3 quarts", "4 quarts", "3 sur 3"}},
+        {"fraction names", read_fraction, "Comment lit-on 3/4 ?", "trois quarts",
+         {"trois quarts", "quatre quarts", "trois cinquièmes"}},
         {"fraction table", fraction_as_decimal, "3/4 vaut, en écriture décimale :", "0,75", {"0,75", "0,5", "0,25"}},
         {"divisor", multiples_and_divisors, "Lequel est un diviseur de 14 ?", "7", {"7", "8", "15"}},
         {"opposite", discover_signed_numbers, "Quel est l'opposé de -7 ?", "7", {"7", "-7", "8"}},
@@ -430,7 +433,7 @@ TEST(CollegeGenerators, MeansAreThoseOfTheListedMarks) {
 }
 
 TEST(CollegeGenerators, AnswersMeantToBeWholeAreWhole) {
-    for (Generator gen : {college::percentage_5e, college::frequencies, college::pie_chart, college::percentage_change,
+    for (Generator gen : {college::percentage_5e, college::frequencies, college::pie_chart,
                           college::percentage_6e, college::apply_percentage, college::scales_6e}) {
         Rng rng{23};
         for (int i = 0; i < 3000; ++i) {
@@ -466,9 +469,9 @@ TEST(CollegeGenerators, Figures) {
     using namespace college;
     const std::vector<FigureCase> cases{
         {"bracket", bracket_decimal, "Encadre 3,47 à l'unité :",
-         R"({"caption":null,"kind":"svg","primitive":"NumberLine","props":{"from":2,"highlights":[2,3,4,5],"step":0.1,"to":5,"unknown":3.5}})"},
-        {"bracket, whole unknown", bracket_decimal, "Encadre 3,97 à l'unité :",
-         R"({"caption":null,"kind":"svg","primitive":"NumberLine","props":{"from":2,"highlights":[2,3,4,5],"step":0.1,"to":5,"unknown":4}})"},
+         R"({"caption":null,"kind":"svg","primitive":"NumberLine","props":{"from":2,"highlights":[2,3,4,5],"step":0.1,"to":5,"unknown":3.47}})"},
+        {"bracket, near the upper bound", bracket_decimal, "Encadre 3,97 à l'unité :",
+         R"({"caption":null,"kind":"svg","primitive":"NumberLine","props":{"from":2,"highlights":[2,3,4,5],"step":0.1,"to":5,"unknown":3.97}})"},
         {"round to unit", round_decimal, "Arrondis 3,42 à l'unité :",
          R"({"caption":"Le plus proche des deux bornes gagne","kind":"svg","primitive":"NumberLine","props":{"from":3,"highlights":[3,4],"step":0.1,"to":4}})"},
         {"signed line", compare_signed, "-4 … 7",
@@ -478,7 +481,8 @@ TEST(CollegeGenerators, Figures) {
         {"parallelogram", parallelogram_area,
          "Aire d'un parallélogramme de base 5 cm et de hauteur 4 cm, en cm² :",
          R"({"caption":"L'aire se calcule base × hauteur, comme un rectangle redressé","kind":"svg","primitive":"Polygon","props":{"kind":"rhombus","label":"parallélogramme"}})"},
-        {"supplementary", supplementary_angles, "Quel est l'angle supplémentaire de cet angle de 120° ?",
+        {"vertical angles", vertical_angles,
+         "Deux droites sécantes forment un angle de 120°. Combien mesure l'angle qui lui est opposé par le sommet, en degrés ?",
          R"({"caption":null,"kind":"svg","primitive":"Angle","props":{"degrees":120}})"},
         {"cube", cuboid_volume, "Quel est le volume d'un cube d'arête 4 cm, en cm³ ?",
          R"({"caption":null,"kind":"svg","primitive":"Solid","props":{"kind":"cube"}})"},
@@ -533,10 +537,13 @@ TEST(CollegeGenerators, FractionChoicesHoldOneRightValue) {
         Rng rng{37};
         for (int i = 0; i < 5000; ++i) {
             const Question q = gen(rng);
-            const auto answer = split(q.answer, "/");
+            auto answer = split(q.answer, "/");
+            // A whole number stands alone.
+            if (answer.size() == 1) answer.push_back("1");
             for (const auto& c : *q.choices) {
                 if (c == q.answer) continue;
-                const auto other = split(c, "/");
+                auto other = split(c, "/");
+                if (other.size() == 1) other.push_back("1");
                 ASSERT_NE(std::stoll(other[0]) * std::stoll(answer[1]), std::stoll(answer[0]) * std::stoll(other[1]))
                     << q.prompt << " offers " << c << " next to " << q.answer;
             }
@@ -603,7 +610,7 @@ TEST(CollegeGenerators, DrawsPerQuestion) {
         {"decimal digit", decimal_digit, 4},     {"round", round_decimal, 4},
         {"add signed", add_signed, 5},           {"percentage change", percentage_change, 3},
         {"lengths", convert_lengths, 3},         {"areas", convert_areas, 3},
-        {"preterite", irregular_preterite, 3},   {"present simple", present_simple, 2},
+        {"preterite", irregular_preterite, 3},   {"present simple", present_simple, 3},
         {"carbon", carbon_footprint, 2},         {"euclid", euclidean_division, 4},
         {"range", range_of_values, 5},           {"cylinder", cylinder_volume, 3},
         {"chain signed", chain_signed, 7},       {"priorities", operation_priority, 4},

@@ -35,7 +35,7 @@ Question affine_function(Rng& rng) {
     if (a == 0) a = 2;
     const std::int64_t b = int_in(rng, -9, 9);
     const std::int64_t c = int_in(rng, -6, 6);
-    return typed_question(fmt::format("f(x) = {}x {} {} — f({}) = ?", a, sign_text(b), b < 0 ? -b : b, c),
+    return typed_question(fmt::format("f(x) = {} — f({}) = ?", linear_text(a, b), c),
                           format_int(b + a * c));
 }
 

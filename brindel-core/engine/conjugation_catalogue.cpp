@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 
 #include <fmt/format.h>
@@ -10,16 +11,21 @@ namespace {
 
 constexpr std::size_t max_verbs = 6;
 
+// The compound tenses built from another one by changing the tense of the auxiliary only.
+enum class Derived { none, anterior };
+
 struct ConjugationEntry {
     std::string_view scope;
     std::string_view title;
     std::string_view tense_phrase;
     std::string_view tense;
     std::array<std::string_view, max_verbs> verbs;  // unused slots stay empty
+    // anterior: the plus-que-parfait forms are read as auxiliary and participle, and each question
+    // asks for the passé antérieur or the futur antérieur instead.
+    Derived derived = Derived::none;
 };
 
-// Searched in order by exact (scope, title). Some titles name other tenses than the ones drilled
-// ("Le passé antérieur et le futur antérieur" drills the plus-que-parfait): the table decides.
+// Searched in order by exact (scope, title).
 constexpr std::array<ConjugationEntry, 36> conjugation_table{{
     {"ce1/francais", "Le présent des verbes en -er", "au présent", "PRESENT", {"chanter", "jouer", "regarder"}},
     {"ce1/francais", "Le présent d'aller et faire", "au présent", "PRESENT", {"aller", "faire"}},
@@ -48,7 +54,7 @@ constexpr std::array<ConjugationEntry, 36> conjugation_table{{
     {"cm2/francais", "Le futur simple au CM2", "au futur", "FUTUR", {"chanter", "finir", "etre", "avoir", "aller", "faire"}},
     {"cm2/francais", "Le passé composé au CM2", "au passé composé", "PASSE_COMPOSE", {"chanter", "etre", "avoir", "aller"}},
     {"5e/francais", "Les temps composés", "au passé composé", "PASSE_COMPOSE", {"chanter", "prendre", "partir", "voir"}},
-    {"5e/francais", "Le passé antérieur et le futur antérieur", "au plus-que-parfait", "PLUS_QUE_PARFAIT", {"chanter", "finir", "partir", "etre"}},
+    {"5e/francais", "Le passé antérieur et le futur antérieur", "au plus-que-parfait", "PLUS_QUE_PARFAIT", {"chanter", "finir", "partir", "etre"}, Derived::anterior},
     {"5e/francais", "Le conditionnel", "au conditionnel", "CONDITIONNEL", {"chanter", "etre", "avoir", "aller", "venir"}},
     {"5e/francais", "Le subjonctif présent", "au subjonctif présent", "SUBJONCTIF", {"chanter", "finir", "etre", "avoir", "aller", "faire"}},
     {"6e/francais", "Le présent de l'indicatif", "au présent", "PRESENT", {"chanter", "finir", "dire", "venir"}},
@@ -61,9 +67,41 @@ constexpr std::array<ConjugationEntry, 36> conjugation_table{{
 
 constexpr std::array<std::string_view, 6> pronouns{"je", "tu", "il", "nous", "vous", "ils"};
 
+using Forms = std::array<std::string, 6>;
+
+// The auxiliary at each person, in the tense that replaces the imparfait of the plus-que-parfait.
+struct AuxiliaryForms {
+    std::string_view tense_phrase;
+    std::array<std::string_view, 6> avoir;
+    std::array<std::string_view, 6> etre;
+};
+constexpr std::array<AuxiliaryForms, 2> anterior_tenses{{
+    {"au passé antérieur", {"eus", "eus", "eut", "eûmes", "eûtes", "eurent"},
+     {"fus", "fus", "fut", "fûmes", "fûtes", "furent"}},
+    {"au futur antérieur", {"aurai", "auras", "aura", "aurons", "aurez", "auront"},
+     {"serai", "seras", "sera", "serons", "serez", "seront"}},
+}};
+
+// "avais chanté" becomes "eus chanté", "étions partis" becomes "serons partis"; nothing when a form
+// is not an auxiliary of avoir or être followed by a participle.
+std::optional<Forms> anterior_forms(const Conjugation& plus_que_parfait, const AuxiliaryForms& tense) {
+    Forms out;
+    for (std::size_t p = 0; p < 6; ++p) {
+        const std::string_view form = plus_que_parfait.forms[p];
+        const auto space = form.find(' ');
+        if (space == std::string_view::npos) return std::nullopt;
+        const std::string_view aux = form.substr(0, space);
+        const bool avoir = aux.starts_with("av");
+        if (!avoir && !aux.starts_with("ét")) return std::nullopt;
+        out[p] = std::string(avoir ? tense.avoir[p] : tense.etre[p]).append(form.substr(space));
+    }
+    return out;
+}
+
 // The verbs of one entry resolved in the engine's tables; `complete` is false when one is missing.
 struct ConjugationDrill {
     std::string_view tense_phrase;
+    Derived derived = Derived::none;
     std::array<const Conjugation*, max_verbs> verbs{};
     std::size_t count = 0;
     bool complete = true;
@@ -72,12 +110,23 @@ struct ConjugationDrill {
         if (!complete || count == 0) return std::nullopt;
         const Conjugation& verb = *verbs[index_below(rng, count)];
         const auto person = static_cast<std::size_t>(6 * next_unit(rng));
+        std::string_view phrase = tense_phrase;
+        Forms forms;
+        if (derived == Derived::anterior) {
+            const AuxiliaryForms& tense = anterior_tenses[index_below(rng, anterior_tenses.size())];
+            auto built = anterior_forms(verb, tense);
+            if (!built) return std::nullopt;
+            forms = std::move(*built);
+            phrase = tense.tense_phrase;
+        } else {
+            std::copy(verb.forms.begin(), verb.forms.end(), forms.begin());
+        }
         // The answer, then the forms of the following persons in cyclic order, skipping a form
         // already offered (two persons may share one).
-        std::array<const std::string*, 3> list{&verb.forms[person]};
+        std::array<const std::string*, 3> list{&forms[person]};
         std::size_t n = 1;
         for (std::size_t j = 1; j < 6 && n < 3; ++j) {
-            const std::string& form = verb.forms[(person + j) % 6];
+            const std::string& form = forms[(person + j) % 6];
             bool seen = false;
             for (std::size_t i = 0; i < n; ++i) seen = seen || *list[i] == form;
             if (!seen) list[n++] = &form;
@@ -86,8 +135,8 @@ struct ConjugationDrill {
         std::vector<std::string> choices;
         choices.reserve(n);
         for (std::size_t i = 0; i < n; ++i) choices.push_back(*list[(r + i) % n]);
-        return Question{fmt::format("« {} » {}, avec « {} » :", verb.infinitive, tense_phrase, pronouns[person]),
-                        verb.forms[person], std::move(choices), std::nullopt, true};
+        return Question{fmt::format("« {} » {}, avec « {} » :", verb.infinitive, phrase, pronouns[person]),
+                        forms[person], std::move(choices), std::nullopt, true};
     }
 };
 
@@ -96,7 +145,7 @@ struct ConjugationDrill {
 std::optional<QuestionSource> conjugation_source(const Engine& engine, std::string_view scope, std::string_view title) {
     for (const ConjugationEntry& entry : conjugation_table) {
         if (entry.scope != scope || entry.title != title) continue;
-        ConjugationDrill drill{entry.tense_phrase};
+        ConjugationDrill drill{entry.tense_phrase, entry.derived};
         for (std::string_view key : entry.verbs) {
             if (key.empty()) break;
             const Conjugation* verb = conjugation(engine, entry.tense, key);

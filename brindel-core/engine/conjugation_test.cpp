@@ -1,5 +1,6 @@
 // Conjugation drills: the catalogue's lessons drawn through the lesson lookup.
 
+#include <array>
 #include <map>
 #include <set>
 #include <string>
@@ -41,8 +42,14 @@ struct Fixture {
         // Made-up tables where two persons share a form: je and il for aller, je and tu for faire.
         engine.conjugations["PRESENT"]["aller"] = {"aller", {"vais", "vas", "vais", "allons", "allez", "vont"}};
         engine.conjugations["PRESENT"]["faire"] = {"faire", {"fais", "fais", "fait", "faisons", "faites", "font"}};
+        // The plus-que-parfait as auxiliary and participle; partir takes être.
+        const std::array<std::string, 6> avais{"avais", "avais", "avait", "avions", "aviez", "avaient"};
+        const std::array<std::string, 6> etais{"étais", "étais", "était", "étions", "étiez", "étaient"};
         for (const char* v : {"chanter", "finir", "partir", "etre"}) {
-            engine.conjugations["PLUS_QUE_PARFAIT"][v] = distinct_forms(std::string("pqp-") + v);
+            Conjugation c{std::string("pqp-") + v, {}};
+            const bool with_etre = std::string(v) == "partir";
+            for (std::size_t p = 0; p < 6; ++p) c.forms[p] = (with_etre ? etais : avais)[p] + " pp-" + v;
+            engine.conjugations["PLUS_QUE_PARFAIT"][v] = c;
         }
         // Every form of this verb is the same: only one choice survives.
         Conjugation same{"chanter", {}};
@@ -135,12 +142,42 @@ TEST(ConjugationDrill, AllFormsEqualLeaveOneChoice) {
     EXPECT_TRUE(met);
 }
 
-TEST(ConjugationDrill, TheTableDecidesTheTense) {
+TEST(ConjugationDrill, AnteriorTensesAreBuiltOnThePlusQueParfait) {
     const Fixture f;
-    for (const Question& q : f.series("5e/francais", "Le passé antérieur et le futur antérieur", 4)) {
-        EXPECT_THAT(q.prompt, ::testing::HasSubstr(" au plus-que-parfait, avec "));
-        EXPECT_EQ(infinitive_of(q).rfind("pqp-", 0), 0u) << q.prompt;
+    struct Case {
+        std::string tense;
+        std::string infinitive;
+        std::size_t person;
+        std::string answer;
+    };
+    // The auxiliary changes tense; the participle, and its agreement, stay.
+    const std::vector<Case> cases{
+        {"au passé antérieur", "pqp-chanter", 0, "eus pp-chanter"},
+        {"au passé antérieur", "pqp-partir", 3, "fûmes pp-partir"},
+        {"au futur antérieur", "pqp-chanter", 5, "auront pp-chanter"},
+        {"au futur antérieur", "pqp-partir", 1, "seras pp-partir"},
+    };
+    std::set<std::string> tenses;
+    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+        for (const Question& q : f.series("5e/francais", "Le passé antérieur et le futur antérieur", seed)) {
+            EXPECT_EQ(q.prompt.find("plus-que-parfait"), std::string::npos) << q.prompt;
+            EXPECT_EQ(q.answer.find("av"), std::string::npos) << q.answer;
+            for (const Case& c : cases) {
+                if (infinitive_of(q) == c.infinitive && person_of(q) == c.person &&
+                    q.prompt.find(" " + c.tense + ",") != std::string::npos) {
+                    tenses.insert(c.tense + " " + c.infinitive + " " + std::to_string(c.person));
+                    EXPECT_EQ(q.answer, c.answer) << q.prompt;
+                }
+            }
+        }
     }
+    EXPECT_EQ(tenses.size(), cases.size());
+}
+
+TEST(ConjugationDrill, AnteriorTenseOfAFormWithoutAuxiliaryGivesNothing) {
+    Fixture f;
+    f.engine.conjugations["PLUS_QUE_PARFAIT"]["finir"] = distinct_forms("finir");
+    EXPECT_FALSE(lesson_questions(f.engine, "5e/francais", "Le passé antérieur et le futur antérieur", 3).has_value());
 }
 
 TEST(ConjugationDrill, MissingVerbOrUnknownLessonGivesNothing) {

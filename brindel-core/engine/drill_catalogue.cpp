@@ -1,5 +1,6 @@
 #include <array>
 
+#include "engine/college_generators.hpp"
 #include "engine/mixed_source.hpp"
 #include "engine/registry.hpp"
 #include "engine/registry_generators.hpp"
@@ -27,7 +28,8 @@ constexpr std::array<DrillEntry, 16> drills{{
     {"cm1/maths", "La multiplication posée à deux chiffres", &gen_column_multiplication, 0.6},
     {"cm2/maths", "L'aire du rectangle et du carré", &gen_area, 0.6},
     {"cm2/maths", "L'aire du triangle", &gen_triangle_area, 0.6},
-    {"cm2/maths", "Le volume du pavé droit", &gen_solid, 0.35},
+    // Its own notion: a volume to compute, not a solid to name.
+    {"cm2/maths", "Le volume du pavé droit", &college::cuboid_volume, 0.35},
     {"cm2/maths", "Les solides et leurs patrons", &gen_solid, 0.6},
     {"cm2/maths", "La symétrie au CM2", &gen_symmetry_axes, 0.4},
     {"cm2/maths", "Les angles et le rapporteur", &gen_angle_kind, 0.6},

@@ -198,18 +198,16 @@ TEST(Catalogue, EmptyBankListLeavesTheGeneratorAlone) {
     }
 }
 
-TEST(Catalogue, FixedPromptGeneratorsGiveOneQuestionPerSeries) {
+TEST(Catalogue, FixedPromptGeneratorsStillFillASeries) {
+    // The clock, the disc and the shapes keep one sentence; their figures and answers differ.
     const Engine engine = engine_for_all(false);
-    for (std::uint32_t seed = 0; seed < 50; ++seed) {
-        const auto clock = lesson_questions(engine, "cm1/maths", "Lire l'heure et calculer une durée", seed);
-        ASSERT_TRUE(clock);
-        EXPECT_EQ(clock->size(), 1u);
-        const auto fraction = lesson_questions(engine, "cm1/maths", "Lire et écrire une fraction", seed);
-        EXPECT_EQ(fraction->size(), 1u);
-        const auto area = lesson_questions(engine, "cm1/maths", "L'aire du rectangle", seed);
-        EXPECT_LE(area->size(), 2u) << "the square or the rectangle";
-        const auto products = lesson_questions(engine, "cm1/maths", "La multiplication posée à deux chiffres", seed);
-        EXPECT_EQ(products->size(), 10u);
+    for (const char* title : {"Lire l'heure et calculer une durée", "Lire et écrire une fraction", "L'aire du rectangle",
+                              "La multiplication posée à deux chiffres"}) {
+        for (std::uint32_t seed = 0; seed < 50; ++seed) {
+            const auto series = lesson_questions(engine, "cm1/maths", title, seed);
+            ASSERT_TRUE(series);
+            EXPECT_EQ(series->size(), 10u) << title << " " << seed;
+        }
     }
 }
 

@@ -184,13 +184,15 @@ Question rotated_three(Rng& rng, std::string prompt, std::array<std::string, 3> 
     return fixed(std::move(prompt), std::move(answer), std::move(choices), std::move(figure));
 }
 
-// Two neighbouring names among the others of the list, starting at a drawn one.
+// Two neighbouring names among the others of the list, starting at a drawn one. Names that are
+// also true of entry k (given as a bit mask of indices) are not offered.
 template <std::size_t N, class Entry>
-std::array<std::string, 3> name_triple(Rng& rng, const std::array<Entry, N>& entries, std::size_t k) {
+std::array<std::string, 3> name_triple(Rng& rng, const std::array<Entry, N>& entries, std::size_t k,
+                                       unsigned also_true = 0) {
     std::array<std::string_view, N - 1> others{};
     std::size_t n = 0;
     for (std::size_t i = 0; i < N; ++i) {
-        if (i != k) others[n++] = entries[i].name;
+        if (i != k && (also_true & (1u << i)) == 0) others[n++] = entries[i].name;
     }
     const auto c = static_cast<std::size_t>(int_in(rng, 0, static_cast<std::int64_t>(n) - 1));
     return {std::string(entries[k].name), std::string(others[c % n]), std::string(others[(c + 1) % n])};
@@ -215,6 +217,9 @@ struct PlaneEntry {
 };
 
 constexpr std::size_t circle_index = 3;
+constexpr std::size_t square_index = 0;
+// A square is also a rectangle (index 1) and a rhombus (index 6).
+constexpr unsigned square_is_also = (1u << 1) | (1u << 6);
 constexpr std::array<PlaneEntry, 7> plane_figures = {{{"square", "un carré", 4},
                                                      {"rectangle", "un rectangle", 4},
                                                      {"triangle", "un triangle", 3},
@@ -302,7 +307,7 @@ Question plane_figure(Rng& rng) {
     if (k != circle_index && next_unit(rng) >= 0.6) {
         return typed("Combien de côtés a cette figure ?", entry.sides, std::move(figure));
     }
-    auto triple = name_triple(rng, plane_figures, k);
+    auto triple = name_triple(rng, plane_figures, k, k == square_index ? square_is_also : 0u);
     return rotated_three(rng, "Quelle est cette figure ?", std::move(triple), std::move(figure));
 }
 
@@ -335,8 +340,9 @@ Question compare_masses(Rng& rng) {
     const std::int64_t a = int_in(rng, 1, 5);
     const std::int64_t b = int_in(rng, 200, 6000);
     const std::string_view sign = 1000 * a == b ? "=" : 1000 * a < b ? "<" : ">";
-    // The balance is always drawn level so that it never gives the answer away.
-    json balance = {{"left", fmt::format("{} kg", a)}, {"right", fmt::format("{} g", b)}, {"tilt", "even"}};
+    // The heavier pan is drawn lower, as a real balance would show it; level only when equal.
+    const std::string_view tilt = sign == "=" ? "even" : sign == ">" ? "left" : "right";
+    json balance = {{"left", fmt::format("{} kg", a)}, {"right", fmt::format("{} g", b)}, {"tilt", tilt}};
     return fixed_sign(fmt::format("{} kg … {} g", a, b), sign, svg_figure("Balance", std::move(balance)));
 }
 

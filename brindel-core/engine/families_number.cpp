@@ -47,18 +47,25 @@ json crossed_tokens(std::int64_t total, std::int64_t crossed) {
     return svg_figure("TokenGroups", json{{"crossed", crossed}, {"groups", json::array({total})}});
 }
 
+// "1 dizaine", "0 unité", "3 dizaines": French puts the noun in the plural from 2 on.
+std::string counted(std::int64_t n, std::string_view noun) { return fmt::format("{} {}{}", n, noun, n >= 2 ? "s" : ""); }
+
 std::string adding_story(int k, std::int64_t a, std::int64_t b) {
     switch (k) {
         case 0: return fmt::format("Tu as {} billes. On t'en donne {}. Combien de billes as-tu ?", a, b);
         case 1: return fmt::format("Il y a {} pommes dans le panier et {} sur la table. Combien de pommes en tout ?", a, b);
-        default: return fmt::format("{} enfants jouent. {} enfants arrivent. Combien d'enfants maintenant ?", a, b);
+        default:
+            if (b == 1) return fmt::format("{} enfants jouent. 1 enfant arrive. Combien d'enfants maintenant ?", a);
+            return fmt::format("{} enfants jouent. {} enfants arrivent. Combien d'enfants maintenant ?", a, b);
     }
 }
 
 std::string taking_story(int k, std::int64_t a, std::int64_t b) {
     switch (k) {
         case 0: return fmt::format("Tu as {} bonbons. Tu en manges {}. Combien en reste-t-il ?", a, b);
-        case 1: return fmt::format("Il y a {} oiseaux sur le fil. {} s'envolent. Combien en reste-t-il ?", a, b);
+        case 1:
+            if (b == 1) return fmt::format("Il y a {} oiseaux sur le fil. 1 s'envole. Combien en reste-t-il ?", a);
+            return fmt::format("Il y a {} oiseaux sur le fil. {} s'envolent. Combien en reste-t-il ?", a, b);
         default: return fmt::format("Un livre a {} pages. Tu en as lu {}. Combien de pages restent ?", a, b);
     }
 }
@@ -325,9 +332,12 @@ Question draw(Rng& rng, const TensAndUnits& f) {
     const std::int64_t u = b % 10;
     const std::int64_t t = (b % 100) / 10;
     const std::int64_t h = (b % 1000) / 100;
-    if (!f.compose) return typed(fmt::format("{} = {} dizaines et ? unités", b, b / 10), u);
-    if (f.max <= 100 || b % 1000 < 100) return typed(fmt::format("{} dizaines et {} unités = ?", b / 10, u), b);
-    return typed(fmt::format("{} centaines, {} dizaines et {} unités = ?", h, t, u), 100 * h + 10 * t + u);
+    if (!f.compose) return typed(fmt::format("{} = {} et ? unités", b, counted(b / 10, "dizaine")), u);
+    if (f.max <= 100 || b % 1000 < 100) {
+        return typed(fmt::format("{} et {} = ?", counted(b / 10, "dizaine"), counted(u, "unité")), b);
+    }
+    return typed(fmt::format("{}, {} et {} = ?", counted(h, "centaine"), counted(t, "dizaine"), counted(u, "unité")),
+                 100 * h + 10 * t + u);
 }
 
 Question digit_value(Rng& rng) {

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -326,11 +327,11 @@ std::optional<std::int64_t> expected_from_prompt(const std::string& prompt) {
          [](auto a, auto, auto) -> std::optional<std::int64_t> { return a % 2 == 0 ? std::optional(a / 2) : std::nullopt; }},
         {std::regex(R"(^1/(\d+) de (\d+) = \?$)"),
          [](auto a, auto b, auto) -> std::optional<std::int64_t> { return b % a == 0 ? std::optional(b / a) : std::nullopt; }},
-        {std::regex(R"(^(\d+) = (\d+) dizaines et \? unités$)"),
+        {std::regex(R"(^(\d+) = (\d+) dizaines? et \? unités$)"),
          [](auto a, auto b, auto) -> std::optional<std::int64_t> { return a - 10 * b; }},
-        {std::regex(R"(^(\d+) dizaines et (\d+) unités = \?$)"),
+        {std::regex(R"(^(\d+) dizaines? et (\d+) unités? = \?$)"),
          [](auto a, auto b, auto) -> std::optional<std::int64_t> { return 10 * a + b; }},
-        {std::regex(R"(^(\d+) centaines, (\d+) dizaines et (\d+) unités = \?$)"),
+        {std::regex(R"(^(\d+) centaines?, (\d+) dizaines? et (\d+) unités? = \?$)"),
          [](auto a, auto b, auto c) -> std::optional<std::int64_t> { return 100 * a + 10 * b + c; }},
         {std::regex(R"(^(\d+) m = \? cm$)"), [](auto a, auto, auto) -> std::optional<std::int64_t> { return 100 * a; }},
         {std::regex(R"(^(\d+) cm = \? mm$)"), [](auto a, auto, auto) -> std::optional<std::int64_t> { return 10 * a; }},
@@ -378,6 +379,23 @@ void expect_sound_question(const Question& q, const std::string& context) {
     }
 }
 
+// A title's series, over a spread of seeds: short, without repeats, every question sound.
+void expect_sound_series(const std::string& title, const QuestionSource& source) {
+    for (std::uint32_t seed : {1u, 2u, 7u, 42u, 1000u, 123456u, 2147483646u}) {
+        const std::string context = title + " / seed " + std::to_string(seed);
+        auto series = session_loop(source, seed);
+        ASSERT_TRUE(series) << context;
+        EXPECT_GE(series->size(), 1u) << context;
+        EXPECT_LE(series->size(), 10u) << context;
+        std::set<std::string> seen;
+        for (const auto& q : *series) {
+            const std::string key = q.prompt + "|" + q.answer + "|" + (q.figure ? q.figure->dump() : "");
+            EXPECT_TRUE(seen.insert(key).second) << context << ": repeated " << q.prompt;
+            expect_sound_question(q, context);
+        }
+    }
+}
+
 TEST(FamilySeries, EveryTitleGivesAShortSeriesOfSoundQuestions) {
     std::size_t checked_titles = 0;
     for (const auto& c : catalogue_cases()) {
@@ -385,16 +403,26 @@ TEST(FamilySeries, EveryTitleGivesAShortSeriesOfSoundQuestions) {
         auto source = family_source(c.title);
         ASSERT_TRUE(source) << c.title;
         ++checked_titles;
-        for (std::uint32_t seed : {1u, 2u, 7u, 42u, 1000u, 123456u, 2147483646u}) {
-            const std::string context = std::string(c.title) + " / seed " + std::to_string(seed);
-            auto series = session_loop(*source, seed);
-            ASSERT_TRUE(series) << context;
-            EXPECT_GE(series->size(), 1u) << context;
-            EXPECT_LE(series->size(), 10u) << context;
-            std::set<std::string> prompts;
-            for (const auto& q : *series) {
-                EXPECT_TRUE(prompts.insert(q.prompt).second) << context << ": repeated " << q.prompt;
-                expect_sound_question(q, context);
+        expect_sound_series(c.title, *source);
+    }
+    EXPECT_GT(checked_titles, 0u);
+}
+
+// The titles the bundled pack really uses, numbers grouped by thousands included.
+TEST(FamilySeries, EveryPrimaryMathsTitleOfTheBundledPackGivesSoundQuestions) {
+    std::ifstream in(std::string(BRINDEL_SOURCE_DIR) + "/content/api/contenu/curriculum.json");
+    ASSERT_TRUE(in);
+    const json curriculum = json::parse(in);
+    std::size_t checked_titles = 0;
+    for (const auto& [scope, lessons] : curriculum.at("lessons").items()) {
+        const std::string level = scope.substr(0, scope.find('/'));
+        const bool primary = level == "cp" || level == "ce1" || level == "ce2" || level == "cm1" || level == "cm2";
+        if (!primary || !scope.ends_with("/maths")) continue;
+        for (const auto& lesson : lessons) {
+            const std::string title = lesson.at("title").get<std::string>();
+            if (auto source = family_source(title)) {
+                ++checked_titles;
+                expect_sound_series(scope + " « " + title + " »", *source);
             }
         }
     }

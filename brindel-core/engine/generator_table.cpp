@@ -99,7 +99,7 @@ constexpr std::array<GeneratorEntry, 92> generator_table{{
     {"5e/maths", "Convertir des volumes", convert_volumes_5e},
     {"5e/maths", "La somme des angles d'un triangle", triangle_angle_sum},
     {"5e/maths", "L'inégalité triangulaire", triangle_inequality},
-    {"5e/maths", "Les angles opposés par le sommet", supplementary_angles},
+    {"5e/maths", "Les angles opposés par le sommet", vertical_angles},
 
     {"6e/anglais", "Les verbes irréguliers au prétérit", irregular_preterite},
     {"6e/anglais", "Le présent simple", present_simple},

@@ -11,6 +11,14 @@ constexpr std::size_t series_length = 10;
 bool has_prompt(const std::vector<Question>& kept, const std::string& prompt) {
     return std::any_of(kept.begin(), kept.end(), [&](const Question& q) { return q.prompt == prompt; });
 }
+
+// A fixed prompt ("Combien y en a-t-il ?") asks a new question with each figure or answer: only
+// a question equal in all three is a repeat. The order of the choices does not count.
+bool has_question(const std::vector<Question>& kept, const Question& q) {
+    return std::any_of(kept.begin(), kept.end(), [&](const Question& k) {
+        return k.prompt == q.prompt && k.answer == q.answer && k.figure == q.figure;
+    });
+}
 }  // namespace
 
 std::optional<std::vector<Question>> session_loop(const QuestionSource& source, std::uint32_t seed) {
@@ -20,7 +28,7 @@ std::optional<std::vector<Question>> session_loop(const QuestionSource& source, 
     for (int draws = 0; draws < max_draws && kept.size() < series_length; ++draws) {
         std::optional<Question> q = source(rng);
         if (!q) return std::nullopt;
-        if (!has_prompt(kept, q->prompt)) kept.push_back(std::move(*q));
+        if (!has_question(kept, *q)) kept.push_back(std::move(*q));
     }
     return kept;
 }

@@ -19,11 +19,12 @@ using QuestionSource = std::function<std::optional<Question>(Rng&)>;
 // A plain generator: always gives a question.
 using Generator = Question (*)(Rng&);
 
-// At most ten questions with distinct prompts, or nothing when the lesson has no source.
+// At most ten different questions, or nothing when the lesson has no source.
 std::optional<std::vector<Question>> lesson_questions(const Engine& engine, std::string_view scope,
                                                       std::string_view title, std::uint32_t seed);
 
-// Up to 60 draws, keeping questions whose prompt is new, until ten are kept.
+// Up to 60 draws, keeping questions that differ from every kept one in prompt, answer or figure,
+// until ten are kept.
 std::optional<std::vector<Question>> session_loop(const QuestionSource& source, std::uint32_t seed);
 // Up to 60 draws of stored questions, each prompt at most once. An empty list gives an empty series.
 std::vector<Question> bank_loop(const std::vector<Fact>& facts, std::uint32_t seed);

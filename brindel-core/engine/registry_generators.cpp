@@ -136,15 +136,18 @@ Question gen_perimeter(Rng& rng) {
 
 Question gen_quadrilateral(Rng& rng) {
     const NamedKind& e = pick(rng, quadrilaterals);
-    return choice_question(rng, "Quel quadrilatère est-ce ?", std::string(e.name), others_in_order(quadrilaterals, e),
+    // A square is also a rectangle and a rhombus: for it, the question asks for the most precise name.
+    const bool square = e.kind == "square";
+    return choice_question(rng, square ? "Quel est le nom le plus précis de ce quadrilatère ?" : "Quel quadrilatère est-ce ?",
+                           std::string(e.name), others_in_order(quadrilaterals, e),
                            svg_figure("Polygon", {{"kind", e.kind}}));
 }
 
 Question gen_triangle_kind(Rng& rng) {
     const NamedKind& e = pick(rng, triangles);
-    std::vector<std::string> distractors{"un triangle isocèle"};
-    for (const std::string& other : others_in_order(triangles, e)) distractors.push_back(other);
-    return choice_question(rng, "Quel triangle est-ce ?", std::string(e.name), distractors,
+    // "Isocèle" is not offered: the equilateral triangle is isosceles, and so is the right
+    // triangle as drawn (two equal sides round the right angle).
+    return choice_question(rng, "Quel triangle est-ce ?", std::string(e.name), others_in_order(triangles, e),
                            svg_figure("Polygon", {{"kind", e.kind}}));
 }
 

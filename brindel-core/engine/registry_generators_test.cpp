@@ -183,6 +183,9 @@ struct NamingCase {
     const char* prompt;
     std::map<std::string, std::string> kind_to_name;
     std::vector<std::string> offered;  // every name that may appear among the choices
+    std::size_t choices = 3;
+    // Shapes asked with another sentence, because a less precise name is also true of them.
+    std::map<std::string, std::string> prompt_of_kind = {};
 };
 
 class ShapeNaming : public ::testing::TestWithParam<NamingCase> {};
@@ -191,11 +194,11 @@ TEST_P(ShapeNaming, AnswerMatchesTheDrawnShape) {
     const NamingCase& c = GetParam();
     std::set<std::string> asked;
     for (const Question& q : many(c.gen)) {
-        EXPECT_EQ(q.prompt, c.prompt);
         const std::string kind = props(q)["kind"];
+        EXPECT_EQ(q.prompt, c.prompt_of_kind.contains(kind) ? c.prompt_of_kind.at(kind) : c.prompt);
         ASSERT_TRUE(c.kind_to_name.count(kind)) << kind;
         EXPECT_EQ(q.answer, c.kind_to_name.at(kind));
-        EXPECT_EQ(q.choices->size(), 3u);
+        EXPECT_EQ(q.choices->size(), c.choices);
         for (const auto& choice : *q.choices) {
             EXPECT_NE(std::find(c.offered.begin(), c.offered.end(), choice), c.offered.end()) << choice;
         }
@@ -211,12 +214,16 @@ INSTANTIATE_TEST_SUITE_P(
                    &gen_quadrilateral,
                    "Quel quadrilatère est-ce ?",
                    {{"square", "un carré"}, {"rectangle", "un rectangle"}, {"rhombus", "un losange"}},
-                   {"un carré", "un rectangle", "un losange"}},
+                   {"un carré", "un rectangle", "un losange"},
+                   3,
+                   {{"square", "Quel est le nom le plus précis de ce quadrilatère ?"}}},
+        // Both drawn triangles are isosceles: that name is never offered as wrong.
         NamingCase{"triangle",
                    &gen_triangle_kind,
                    "Quel triangle est-ce ?",
                    {{"triangle", "un triangle équilatéral"}, {"rightTriangle", "un triangle rectangle"}},
-                   {"un triangle équilatéral", "un triangle rectangle", "un triangle isocèle"}},
+                   {"un triangle équilatéral", "un triangle rectangle"},
+                   2},
         NamingCase{"solid",
                    &gen_solid,
                    "Quel solide est représenté ?",

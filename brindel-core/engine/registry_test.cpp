@@ -98,11 +98,30 @@ TEST(SessionLoop, NoQuestionDropsTheWholeSeries) {
     EXPECT_FALSE(session_loop(failing_late, 1));
 }
 
-TEST(SessionLoop, FixedPromptGivesOneQuestion) {
-    QuestionSource fixed = [](Rng& rng) -> std::optional<Question> {
-        return typed_question("Quelle heure est-il ?", format_int(int_in(rng, 1, 12)));
+TEST(SessionLoop, AQuestionRepeatsOnlyWhenPromptAnswerAndFigureAllRepeat) {
+    struct Case {
+        const char* name;
+        QuestionSource source;
+        std::size_t expected;
     };
-    EXPECT_EQ(session_loop(fixed, 99)->size(), 1u);
+    const std::vector<Case> cases{
+        // "Combien y en a-t-il ?" asks something new with each count.
+        {"fixed prompt, new answers",
+         [](Rng& rng) -> std::optional<Question> {
+             return typed_question("Quelle heure est-il ?", format_int(int_in(rng, 1, 1000)));
+         },
+         10},
+        {"fixed prompt and answer, new figures",
+         [](Rng& rng) -> std::optional<Question> {
+             return typed_question("Combien ?", "3", svg_figure("TokenGroups", {{"cols", int_in(rng, 1, 1000)}}));
+         },
+         10},
+        {"the same question every time", [](Rng&) -> std::optional<Question> { return typed_question("Q", "1"); }, 1},
+        // Only the rotation of the choices changes: still the same question.
+        {"the same question, choices turned",
+         [](Rng& rng) -> std::optional<Question> { return choice_question(rng, "Q", "a", {"b", "c"}); }, 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(session_loop(c.source, 99)->size(), c.expected) << c.name;
 }
 
 }  // namespace

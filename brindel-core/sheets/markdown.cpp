@@ -555,9 +555,9 @@ struct NodeFree {
     void operator()(cmark_node* n) const { cmark_node_free(n); }
 };
 
-}  // namespace
+using DocumentPtr = std::unique_ptr<cmark_node, NodeFree>;
 
-std::string markdown_to_html(std::string_view markdown) {
+DocumentPtr parse_sheet(std::string_view markdown) {
     const Extensions& ext = extensions();
     std::unique_ptr<cmark_parser, ParserFree> parser(cmark_parser_new(parse_options));
     for (cmark_syntax_extension* e : {ext.table, ext.strikethrough, ext.tasklist}) {
@@ -565,20 +565,85 @@ std::string markdown_to_html(std::string_view markdown) {
     }
     const std::optional<std::string> defused = Defuser(markdown).run();
     const std::string_view text = defused ? std::string_view(*defused) : markdown;
-    std::unique_ptr<cmark_node, NodeFree> document;
-    {
-        // While it parses inlines the library adds the extensions' characters to a process-wide
-        // table and removes them afterwards, so two parses must not overlap.
-        static std::mutex parsing;
-        const std::lock_guard lock(parsing);
-        cmark_parser_feed(parser.get(), text.data(), text.size());
-        document.reset(cmark_parser_finish(parser.get()));
-    }
+    // While it parses inlines the library adds the extensions' characters to a process-wide
+    // table and removes them afterwards, so two parses must not overlap.
+    static std::mutex parsing;
+    const std::lock_guard lock(parsing);
+    cmark_parser_feed(parser.get(), text.data(), text.size());
+    return DocumentPtr(cmark_parser_finish(parser.get()));
+}
 
+// The words of inline content: pictures and raw HTML say nothing to a reader of plain text.
+void append_plain(cmark_node* n, std::string& out) {
+    for (cmark_node* c = cmark_node_first_child(n); c; c = cmark_node_next(c)) {
+        switch (cmark_node_get_type(c)) {
+            case CMARK_NODE_TEXT:
+            case CMARK_NODE_CODE: out += cmark_node_get_literal(c); break;
+            case CMARK_NODE_SOFTBREAK:
+            case CMARK_NODE_LINEBREAK: out += ' '; break;
+            case CMARK_NODE_IMAGE:
+            case CMARK_NODE_HTML_INLINE: break;
+            default: append_plain(c, out);
+        }
+    }
+}
+
+void collect_blocks(const Extensions& ext, cmark_node* n, bool in_item, bool in_quote, std::vector<SheetBlock>& out) {
+    for (cmark_node* c = cmark_node_first_child(n); c; c = cmark_node_next(c)) {
+        const cmark_node_type t = cmark_node_get_type(c);
+        SheetBlock block;
+        if (t == CMARK_NODE_HEADING) {
+            block.kind = SheetBlock::Kind::Heading;
+            block.level = cmark_node_get_heading_level(c);
+            append_plain(c, block.text);
+        } else if (t == CMARK_NODE_PARAGRAPH) {
+            block.kind = in_item ? SheetBlock::Kind::Item : in_quote ? SheetBlock::Kind::Quote : SheetBlock::Kind::Paragraph;
+            append_plain(c, block.text);
+        } else if (t == CMARK_NODE_CODE_BLOCK) {
+            block.text = cmark_node_get_literal(c);
+        } else if (t == ext.row_type) {
+            block.kind = SheetBlock::Kind::Row;
+            for (cmark_node* cell = cmark_node_first_child(c); cell; cell = cmark_node_next(cell)) {
+                std::string cell_text;
+                append_plain(cell, cell_text);
+                if (cell_text.empty()) continue;
+                if (!block.text.empty()) block.text += " — ";
+                block.text += cell_text;
+            }
+        } else if (t == CMARK_NODE_HTML_BLOCK || t == CMARK_NODE_THEMATIC_BREAK) {
+            continue;
+        } else {
+            collect_blocks(ext, c, in_item || t == CMARK_NODE_ITEM, in_quote || t == CMARK_NODE_BLOCK_QUOTE, out);
+            continue;
+        }
+        // Breaks and left-out pictures leave runs of spaces behind.
+        std::string collapsed;
+        for (char ch : block.text) {
+            if (ch == '\n') ch = ' ';
+            if (ch == ' ' && (collapsed.empty() || collapsed.back() == ' ')) continue;
+            collapsed += ch;
+        }
+        while (!collapsed.empty() && collapsed.back() == ' ') collapsed.pop_back();
+        block.text = std::move(collapsed);
+        if (!block.text.empty()) out.push_back(std::move(block));
+    }
+}
+
+}  // namespace
+
+std::string markdown_to_html(std::string_view markdown) {
+    DocumentPtr document = parse_sheet(markdown);
     std::string html;
-    html.reserve(text.size() + text.size() / 4 + 16);
-    HtmlWriter(ext, html).write(document.get());
+    html.reserve(markdown.size() + markdown.size() / 4 + 16);
+    HtmlWriter(extensions(), html).write(document.get());
     return html;
+}
+
+std::vector<SheetBlock> sheet_blocks(std::string_view markdown) {
+    DocumentPtr document = parse_sheet(markdown);
+    std::vector<SheetBlock> blocks;
+    collect_blocks(extensions(), document.get(), false, false, blocks);
+    return blocks;
 }
 
 }  // namespace brindel

@@ -3,11 +3,24 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brindel {
 
 // The HTML of a sheet text. Raw HTML in the text is copied unchanged (the client's
 // Content-Security-Policy keeps scripts from running); everything else is escaped. Never fails.
 std::string markdown_to_html(std::string_view markdown);
+
+// A block of a sheet as plain text (emphasis, links and code marks dropped, pictures left out).
+struct SheetBlock {
+    enum class Kind { Heading, Paragraph, Item, Quote, Row };
+    Kind kind = Kind::Paragraph;
+    int level = 0;     // headings: 1 to 6
+    std::string text;  // table rows: the cells joined by " — "
+    bool operator==(const SheetBlock&) const = default;
+};
+
+// The sheet's blocks in reading order; list items and quoted paragraphs one block each.
+std::vector<SheetBlock> sheet_blocks(std::string_view markdown);
 
 }  // namespace brindel

@@ -277,5 +277,29 @@ TEST(Markdown, SameTextSameHtml) {
     EXPECT_EQ(markdown_to_html(sheet), markdown_to_html(sheet));
 }
 
+TEST(SheetBlocks, PlainTextOfEachBlockInReadingOrder) {
+    using K = SheetBlock::Kind;
+    const std::string_view sheet =
+        "## Le *cycle* de l'eau\n\n"
+        "Le soleil **chauffe** l'eau :\nelle s'évapore. ![nuage](n.svg) Voir [la carte](https://x.test).\n\n"
+        "### La méthode\n\n"
+        "1. Lis `2,37` en entier.\n2. Écris-le.\n\n"
+        "> **Astuce :** relis.\n\n"
+        "<div>brut</div>\n\n"
+        "| mot | sens |\n|---|---|\n| eau | H₂O |\n\n---\n";
+    const std::vector<SheetBlock> expected{
+        {K::Heading, 2, "Le cycle de l'eau"},
+        {K::Paragraph, 0, "Le soleil chauffe l'eau : elle s'évapore. Voir la carte."},
+        {K::Heading, 3, "La méthode"},
+        {K::Item, 0, "Lis 2,37 en entier."},
+        {K::Item, 0, "Écris-le."},
+        {K::Quote, 0, "Astuce : relis."},
+        {K::Row, 0, "mot — sens"},
+        {K::Row, 0, "eau — H₂O"},
+    };
+    EXPECT_EQ(sheet_blocks(sheet), expected);
+    EXPECT_TRUE(sheet_blocks("").empty());
+}
+
 }  // namespace
 }  // namespace brindel

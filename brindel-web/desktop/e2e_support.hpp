@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,7 +37,9 @@ struct Process {
     pid_t pid = -1;
     Process(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env) {
         std::vector<std::string> env_strings;
-        for (char** e = environ; *e; ++e) env_strings.emplace_back(*e);
+        // The window's base address is always the test's choice, never the caller's.
+        for (char** e = environ; *e; ++e)
+            if (std::string_view(*e).rfind("BRINDEL_BASE_URL=", 0) != 0) env_strings.emplace_back(*e);
         for (const auto& x : extra_env) env_strings.push_back(x);
         std::vector<char*> envp, args;
         for (auto& s : env_strings) envp.push_back(s.data());
@@ -129,23 +132,25 @@ struct Session {
     std::unique_ptr<httplib::Client> http;
     std::string id;
 
-    explicit Session(const std::string& base_url) {
+    explicit Session(const std::string& base_url) : Session(std::optional<std::string>(base_url), BRINDEL_EXE) {}
+    // Another program (an installed copy), with or without a base address in its environment.
+    Session(const std::optional<std::string>& base_url, const std::string& binary) {
         int port = brindel::testing::unused_loopback_port();
         std::vector<std::string> env{
             "DISPLAY=" + Display::get().name,
             "BRINDEL_AUTOMATION=1",
-            "BRINDEL_BASE_URL=" + base_url,
             "HOME=" + home.path.string(),
             "XDG_CONFIG_HOME=" + (home.path / "config").string(),
             "XDG_DATA_HOME=" + (home.path / "data").string(),
             "XDG_CACHE_HOME=" + (home.path / "cache").string(),
         };
+        if (base_url) env.push_back("BRINDEL_BASE_URL=" + *base_url);
         driver = std::make_unique<Process>(std::vector<std::string>{WEBDRIVER_EXECUTABLE, "--port=" + std::to_string(port)}, env);
         http = std::make_unique<httplib::Client>("127.0.0.1", port);
         http->set_read_timeout(60, 0);
         wait_for([&] { return static_cast<bool>(http->Get("/status")); }, 10s);
         json caps = {{"capabilities",
-                      {{"alwaysMatch", {{"webkitgtk:browserOptions", {{"binary", BRINDEL_EXE}, {"args", json::array()}}}}}}}};
+                      {{"alwaysMatch", {{"webkitgtk:browserOptions", {{"binary", binary}, {"args", json::array()}}}}}}}};
         auto res = http->Post("/session", caps.dump(), "application/json");
         if (!res) throw std::runtime_error("WebDriver did not answer");
         auto body = json::parse(res->body);

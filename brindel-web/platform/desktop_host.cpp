@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "http_curl.hpp"
+#include "startup.hpp"
 #include "system.hpp"
 
 #ifndef BRINDEL_DEFAULT_BASE_URL
@@ -28,7 +29,12 @@ Host make_desktop_host(Loop loop, std::function<void(std::string_view)> run_scri
     host.roaming_dir = std::move(folders.roaming);
     host.local_dir = std::move(folders.local);
     host.run_script = std::move(run_script);
-    host.default_base_url = BRINDEL_DEFAULT_BASE_URL;
+    // A pack installed beside the program wins, so an installed copy runs wherever it was laid
+    // out (any prefix, a package) with no setting; a build tree uses the built-in address.
+    auto program = own_program_path();
+    auto pack = program ? installed_pack(*program) : std::nullopt;
+    host.default_base_url = pack ? file_url(*pack) : std::string(BRINDEL_DEFAULT_BASE_URL);
+    host.local_tutor = std::make_shared<LocalTutor>();
     return host;
 }
 

@@ -196,12 +196,70 @@ void service_request(const Host& host, std::string_view path, std::optional<std:
     host.loop.post([done = std::move(done)] { done(Unavailable{}); });
 }
 
+bool is_file_address(std::string_view url) {
+    constexpr std::string_view scheme = "file://";
+    if (url.size() < scheme.size()) return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i) {
+        const char c = url[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != scheme[i]) return false;
+    }
+    return true;
+}
+
+LocalTutor::~LocalTutor() {
+    for (auto& t : workers_) t.join();
+}
+
+void LocalTutor::build(const Loop& loop, std::function<Answer()> make) {
+    const std::uint64_t generation = ++generation_;
+    std::weak_ptr<LocalTutor> self = weak_from_this();
+    workers_.emplace_back([loop, make = std::move(make), self, generation] {
+        auto answer = std::make_shared<Answer>();
+        try {
+            *answer = make();
+        } catch (const std::exception& e) {
+            log_warn("the tutor could not read the content: {}", e.what());
+            return;
+        }
+        loop.post([loop, self, generation, answer] {
+            auto tutor = self.lock();
+            if (!tutor || tutor->generation_ != generation) return;
+            tutor->answer_ = std::move(*answer);
+            tutor->answer_waiting(loop);
+        });
+    });
+}
+
+void LocalTutor::install(const Loop& loop, Answer answer) {
+    ++generation_;
+    answer_ = std::move(answer);
+    answer_waiting(loop);
+}
+
+void LocalTutor::ask(const Loop& loop, std::string json_body, std::function<void(PibouResult)> done) {
+    waiting_.emplace_back(std::move(json_body), std::move(done));
+    if (answer_) answer_waiting(loop);
+}
+
+void LocalTutor::answer_waiting(const Loop& loop) {
+    for (auto& [body, done] : std::exchange(waiting_, {})) {
+        // Delivered through the loop like a network answer, never inside the caller.
+        loop.post([reply = answer_(body), done = std::move(done)] { done(HttpResponse{200, reply}); });
+    }
+}
+
 void pibou_ask(const Host& host, std::string json_body, std::function<void(PibouResult)> done) {
+    if (host.local_tutor && is_file_address(base_url(host)))
+        return host.local_tutor->ask(host.loop, std::move(json_body), std::move(done));
     host.http(HttpRequest{"POST", base_url(host) + "/api/pibou", std::move(json_body)},
               [done = std::move(done)](HttpResult r) { done(std::move(r)); });
 }
 
 void pibou_awake(const Host& host, std::function<void(bool)> done) {
+    if (host.local_tutor && is_file_address(base_url(host))) {
+        host.loop.post([done = std::move(done)] { done(true); });
+        return;
+    }
     host.http(HttpRequest{"GET", base_url(host) + "/api/pibou", std::nullopt},
               [done = std::move(done)](HttpResult result) {
                   auto* r = std::get_if<HttpResponse>(&result);

@@ -9,7 +9,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "utf8.hpp"
 
@@ -49,6 +52,38 @@ struct Unavailable {
 };
 using ServiceResult = std::variant<std::string, Unavailable>;
 
+// The tutor's answer: status and body, or a transport failure.
+using PibouResult = std::variant<HttpResponse, TransportError>;
+
+// The tutor of a base address that names no service (a file one): the client reads the sheets
+// and installs a function that answers a question body with the reply text. Questions asked
+// before it is installed wait for it. Shared by every copy of the host; used on the UI thread,
+// except for the builds it runs on its own worker threads.
+class LocalTutor : public std::enable_shared_from_this<LocalTutor> {
+public:
+    using Answer = std::function<std::string(std::string_view json_body)>;
+
+    LocalTutor() = default;
+    LocalTutor(const LocalTutor&) = delete;
+    LocalTutor& operator=(const LocalTutor&) = delete;
+    ~LocalTutor();
+
+    // Runs `make` on a worker thread and installs its result through the loop, unless a later
+    // build or install came first.
+    void build(const Loop& loop, std::function<Answer()> make);
+    // Installs an answering function now; waiting questions get their reply through the loop.
+    void install(const Loop& loop, Answer answer);
+    void ask(const Loop& loop, std::string json_body, std::function<void(PibouResult)> done);
+
+private:
+    void answer_waiting(const Loop& loop);
+
+    Answer answer_;
+    std::uint64_t generation_ = 0;
+    std::vector<std::pair<std::string, std::function<void(PibouResult)>>> waiting_;
+    std::vector<std::thread> workers_;
+};
+
 struct Host {
     Loop loop;
     HttpSend http;
@@ -67,6 +102,9 @@ struct Host {
     // so member calls answer unavailable at once; a host that reaches the service sets it.
     std::function<void(std::string_view path, std::optional<std::string> body, std::function<void(ServiceResult)>)>
         member_service;
+    // Answers the tutor when the base address is a file one; none: such a base address is
+    // asked like a service.
+    std::shared_ptr<LocalTutor> local_tutor;
 };
 
 // A content document's text, or the error text shown to the pupil.
@@ -75,9 +113,6 @@ struct ContentError {
     bool operator==(const ContentError&) const = default;
 };
 using ContentResult = std::variant<std::string, ContentError>;
-
-// The tutor's answer: status and body, or a transport failure.
-using PibouResult = std::variant<HttpResponse, TransportError>;
 
 std::string base_url(const Host& host);
 // The service address of a file below the content folder, named by a relative path of plain
@@ -111,6 +146,9 @@ std::string iso_utc(std::int64_t millis);
 
 // "404 Not Found"; "<unknown status code>" after the number when the code has no standard phrase.
 std::string status_text(long status);
+
+// Whether an address is a file one ("file://", scheme in any case).
+bool is_file_address(std::string_view url);
 
 // A status from 200 to 299.
 bool is_success(long status);

@@ -350,6 +350,7 @@ TEST(Pibou, AwakeProbeReadsOnlyABooleanAwakeMember) {
     const Case cases[] = {
         {200, R"({"awake":true})", true},   {200, R"({"awake":false})", false}, {200, R"({"awake":"yes"})", false},
         {200, "[true]", false},             {200, "not json", false},           {500, R"({"awake":true})", false},
+        {200, R"({"sleeping":false})", false}, {204, "", false},
     };
     FakeService service;
     Fixture f;
@@ -384,6 +385,62 @@ TEST(Pibou, AskPostsCompactJsonAndGivesStatusAndBody) {
     std::lock_guard lock(service.mutex);
     EXPECT_EQ(service.bodies.back(), R"({"messages":[]})");
     EXPECT_EQ(service.content_types.back(), "application/json");
+}
+
+TEST(Pibou, FileBaseAddressAsksTheLocalTutorWithoutAnyRequest) {
+    FakeService service;
+    Fixture f;
+    f.host.local_tutor = std::make_shared<LocalTutor>();
+    f.environment["BRINDEL_BASE_URL"] = "FILE:///srv/pack";
+    std::optional<bool> awake;
+    pibou_awake(f.host, [&](bool b) { awake = b; });
+    EXPECT_FALSE(awake.has_value()) << "delivered through the loop";
+    f.manual.run_ready();
+    EXPECT_EQ(awake, true);
+
+    // A question before the tutor is ready waits for it; the answer comes as a 200 reply.
+    std::vector<std::string> replies;
+    auto ask = [&](std::string body) {
+        pibou_ask(f.host, std::move(body), [&](PibouResult r) { replies.push_back(std::get<HttpResponse>(r).body); });
+    };
+    ask("first");
+    f.manual.run_ready();
+    EXPECT_TRUE(replies.empty());
+    f.host.local_tutor->build(f.host.loop, [] { return LocalTutor::Answer([](std::string_view b) { return "re:" + std::string(b); }); });
+    ASSERT_TRUE(f.manual.run_until([&] { return replies.size() == 1; }));
+    EXPECT_EQ(replies[0], "re:first");
+    ask("second");
+    f.manual.run_ready();
+    EXPECT_EQ(replies, (std::vector<std::string>{"re:first", "re:second"}));
+
+    // A build that finishes after a newer install does not replace it.
+    std::promise<void> release;
+    auto gate = release.get_future().share();
+    f.host.local_tutor->build(f.host.loop, [gate] {
+        gate.wait();
+        return LocalTutor::Answer([](std::string_view) { return std::string("stale"); });
+    });
+    f.host.local_tutor->install(f.host.loop, [](std::string_view) { return std::string("fresh"); });
+    release.set_value();
+    f.manual.run_until([] { return false; }, std::chrono::milliseconds(200));
+    ask("third");
+    f.manual.run_ready();
+    EXPECT_EQ(replies.back(), "fresh");
+    EXPECT_TRUE(service.seen().empty());
+}
+
+TEST(Pibou, ServiceBaseAddressKeepsAskingTheServiceEvenWithALocalTutor) {
+    FakeService service;
+    service.answer("/api/pibou", 200, R"({"awake":false})");
+    Fixture f;
+    f.host.local_tutor = std::make_shared<LocalTutor>();
+    f.host.local_tutor->install(f.host.loop, [](std::string_view) { return std::string("local"); });
+    f.environment["BRINDEL_BASE_URL"] = service.origin();
+    std::optional<bool> awake;
+    pibou_awake(f.host, [&](bool b) { awake = b; });
+    ASSERT_TRUE(f.manual.run_until([&] { return awake.has_value(); }));
+    EXPECT_EQ(awake, false);
+    EXPECT_EQ(service.seen(), std::vector<std::string>{"/api/pibou"});
 }
 
 TEST(StatePath, LivesUnderTheApplicationFolderAndCreatesIt) {

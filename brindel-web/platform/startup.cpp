@@ -165,4 +165,35 @@ Registry xdg_registry(XdgFolders folders, CommandRunner run) {
     return r;
 }
 
+std::optional<std::filesystem::path> installed_pack(const std::filesystem::path& program) {
+    namespace fs = std::filesystem;
+    const fs::path dir = program.parent_path();
+    for (const fs::path& candidate : {dir.parent_path() / "share" / "marvelin-brindel" / "content", dir / "content"}) {
+        std::error_code ec;
+        if (fs::is_regular_file(candidate / "api" / "contenu" / "curriculum.json", ec))
+            return fs::weakly_canonical(candidate, ec);
+    }
+    return std::nullopt;
+}
+
+std::string file_url(const std::filesystem::path& absolute) {
+    std::string generic = absolute.generic_string();
+    std::string out = "file://";
+    // A Windows path "C:/x" becomes "file:///C:/x".
+    if (!generic.empty() && generic.front() != '/') out += '/';
+    static constexpr char hex[] = "0123456789ABCDEF";
+    for (unsigned char c : generic) {
+        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                     c == '_' || c == '.' || c == '~' || c == '/' || c == ':';
+        if (plain) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
 }  // namespace brindel

@@ -3,6 +3,7 @@
 // and registering the marv:// scheme. The registry sits behind a small interface with one
 // backend per desktop, and every external command goes through a replaceable runner.
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -67,5 +68,13 @@ Registry xdg_registry(XdgFolders folders, CommandRunner run);
 
 // Reads the program path from `reg query` output: the first line holding REG_SZ.
 std::optional<std::string> program_from_reg_output(std::string_view output);
+
+// The content pack laid out beside an installed program: <prefix>/share/marvelin-brindel/content
+// for <prefix>/bin/brindel, or a "content" folder next to the program; nothing when neither
+// holds a curriculum.
+std::optional<std::filesystem::path> installed_pack(const std::filesystem::path& program);
+
+// A file:// address for an absolute path, each byte outside the unreserved set and "/" escaped.
+std::string file_url(const std::filesystem::path& absolute);
 
 }  // namespace brindel

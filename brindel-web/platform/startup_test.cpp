@@ -221,5 +221,27 @@ TEST(SystemRunner, CapturesOutputAndStatus) {
     EXPECT_FALSE(run({"/nonexistent/program"}).has_value());
 }
 
+TEST(InstalledPack, FoundBesideTheProgramInEitherLayout) {
+    XdgTemp t;
+    auto pack = [](const fs::path& dir) {
+        fs::create_directories(dir / "api" / "contenu");
+        std::ofstream(dir / "api" / "contenu" / "curriculum.json") << "{}";
+    };
+    const fs::path prefix = t.root / "pré fixe";
+    fs::create_directories(prefix / "bin");
+    EXPECT_FALSE(installed_pack(prefix / "bin" / "brindel")) << "no pack, the built-in address stays";
+    pack(prefix / "share" / "marvelin-brindel" / "content");
+    EXPECT_EQ(installed_pack(prefix / "bin" / "brindel"), fs::weakly_canonical(prefix / "share" / "marvelin-brindel" / "content"));
+    const fs::path portable = t.root / "portable";
+    pack(portable / "content");
+    EXPECT_EQ(installed_pack(portable / "brindel.exe"), fs::weakly_canonical(portable / "content"));
+}
+
+TEST(InstalledPack, FileAddressesEscapeWhatAnAddressCannotHold) {
+    EXPECT_EQ(file_url("/usr/share/marvelin-brindel/content"), "file:///usr/share/marvelin-brindel/content");
+    EXPECT_EQ(file_url("/home/léa/mes cours/#1"), "file:///home/l%C3%A9a/mes%20cours/%231");
+    EXPECT_EQ(file_url("C:/Program Files/Brindel/content"), "file:///C:/Program%20Files/Brindel/content");
+}
+
 }  // namespace
 }  // namespace brindel

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include "platform/startup.hpp"
+#include "screens/lecon.hpp"
+#include "screens/curriculum.hpp"
 #include "services/carnet.hpp"
 #include "services/content.hpp"
 #include "services/foyer.hpp"
@@ -77,6 +79,10 @@ Node screen_of(const Route& r) {
                 return component(ToHall);
             } else if constexpr (std::is_same_v<V, route::Hall>) {
                 return component(HallList);
+            } else if constexpr (std::is_same_v<V, route::Lecon>) {
+                return component(Lecon, v.level, v.subject, v.code);
+            } else if constexpr (std::is_same_v<V, route::Curriculum>) {
+                return component(Curriculum, v.level, v.subject);
             } else {
                 // Screens still to come fall back on the hall list.
                 return component(HallList);
@@ -90,7 +96,7 @@ Node Loaded(const Host* host, History* history) {
     provide_contenu(*host);
     auto& foyer = provide_foyer(*host);
     auto& carnet = provide_carnet(*host);
-    provide_context(PibouCtx{});
+    provide_pibou(*host);
     // Pull the notebook of each newly current pupil.
     use_effect([&foyer, carnet] { carnet.follow_member(foyer.eleve_courant()); });
     return router<Route>({.routes = app_routes(), .screen = screen_of, .layout = Coquille, .history = history, .unmatched = {}});
@@ -98,7 +104,7 @@ Node Loaded(const Host* host, History* history) {
 
 }  // namespace
 
-Node Coquille() { return fragment(outlet<Route>()); }
+Node Coquille() { return fragment(outlet<Route>(), component(PibouCoin)); }
 
 Node App(const Host* host, History* history) {
     auto attempt = use_signal(0);

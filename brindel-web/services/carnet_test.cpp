@@ -185,17 +185,21 @@ TEST(CarnetStore, SurvivesProcessesKilledAtRandomMoments) {
             }
             ::close(fds[w][1]);
         }
-        ::usleep(std::uniform_int_distribution<int>(2000, 40000)(random));
+        // Each writer has saved at least once before the kill, however busy the machine is.
+        std::string reported[2];
+        char buf[4096];
+        ssize_t n;
+        for (int w = 0; w < 2; ++w)
+            while (reported[w].find('\n') == std::string::npos && (n = ::read(fds[w][0], buf, sizeof buf)) > 0)
+                reported[w].append(buf, static_cast<std::size_t>(n));
+        ::usleep(std::uniform_int_distribution<int>(0, 20000)(random));
         for (int w = 0; w < 2; ++w) {
             ::kill(pids[w], SIGKILL);
             ::waitpid(pids[w], nullptr, 0);
-            std::string reported;
-            char buf[4096];
-            ssize_t n;
-            while ((n = ::read(fds[w][0], buf, sizeof buf)) > 0) reported.append(buf, static_cast<std::size_t>(n));
+            while ((n = ::read(fds[w][0], buf, sizeof buf)) > 0) reported[w].append(buf, static_cast<std::size_t>(n));
             ::close(fds[w][0]);
-            for (std::size_t at = 0, nl; (nl = reported.find('\n', at)) != std::string::npos; at = nl + 1)
-                saved.insert(fmt::format("{:09}", std::stoi(reported.substr(at, nl - at))));
+            for (std::size_t at = 0, nl; (nl = reported[w].find('\n', at)) != std::string::npos; at = nl + 1)
+                saved.insert(fmt::format("{:09}", std::stoi(reported[w].substr(at, nl - at))));
         }
         auto disk = decode_carnet(s.on_disk());
         ASSERT_TRUE(disk) << "round " << round << ": the file always reads back";
@@ -204,7 +208,6 @@ TEST(CarnetStore, SurvivesProcessesKilledAtRandomMoments) {
             for (const auto& a : list) on_disk.insert(a.at);
         for (const auto& at : saved) ASSERT_TRUE(on_disk.count(at)) << "round " << round << ": attempt " << at << " lost";
     }
-    EXPECT_GT(saved.size(), 50u) << "the writers did save";
 }
 
 // Shows the notebook through the context, so tests act as a screen would.

@@ -44,6 +44,25 @@ def slug(text):
     return t
 
 
+NBSP = "\u00a0"  # before a colon and inside guillemets
+NNBSP = "\u202f"  # the thin one, before ; ! ?
+
+
+def typo(text):
+    """French typography for text a pupil reads: no-break spaces before : ; ! ? and inside « ».
+
+    Only a space already written is turned into a no-break one, so "10:30" and addresses stay
+    as they are; Markdown markup is left alone.
+    """
+    text = re.sub(r"[ \u00a0\u202f]+:", NBSP + ":", text)
+    text = re.sub(r"[ \u00a0\u202f]+([;!?])", NNBSP + r"\1", text)
+    text = re.sub(r"«[ \u00a0\u202f]*", "«" + NBSP, text)
+    text = re.sub(r"[ \u00a0\u202f]*»", NBSP + "»", text)
+    # Digits grouped by thousands stay on one line.
+    text = re.sub(r"(?<=\d) (?=\d{3}(?!\d))", NBSP, text)
+    return text
+
+
 def split_fields(value, n=None):
     parts = [p.strip() for p in value.split(" | ")]
     if n is not None and len(parts) < n:
@@ -63,6 +82,9 @@ class Lesson:
         self.texts = []
         self.examples = []
         self.tip = None
+        self.steps = []  # the method, step by step
+        self.worked = []  # one example solved in full, line by line
+        self.traps = []  # where pupils usually go wrong
         self.md = []
         self.figures = []
         self.bank = None  # (file, section): listed in lessons.json
@@ -104,19 +126,19 @@ def parse_level(path):
                     level["_curricula"][f"{level['key']}/{k}"] = []
                     domain = chapter = lesson = None
                 elif key == "note":
-                    subject["note"] = value
+                    subject["note"] = typo(value)
                 elif key == "obj":
-                    subject["objectifs"].append(value)
+                    subject["objectifs"].append(typo(value))
                 elif key == "not":
-                    subject["notions"].append(value)
+                    subject["notions"].append(typo(value))
                 elif key == "act":
-                    subject["activites"].append(value)
+                    subject["activites"].append(typo(value))
                 elif key == "domain":
-                    domain = OrderedDict(title=value, chapters=[])
+                    domain = OrderedDict(title=typo(value), chapters=[])
                     level["_curricula"][f"{level['key']}/{subject['key']}"].append(domain)
                     chapter = lesson = None
                 elif key == "chapter":
-                    chapter = OrderedDict(code="ch-" + slug(value), title=value, lessons=[])
+                    chapter = OrderedDict(code="ch-" + slug(value), title=typo(value), lessons=[])
                     domain["chapters"].append(chapter)
                     lesson = None
                 elif key == "lesson":
@@ -128,32 +150,46 @@ def parse_level(path):
                     lesson.examples.append(value)
                 elif key == "tip":
                     lesson.tip = value
+                elif key == "step":
+                    lesson.steps.append(value)
+                elif key == "worked":
+                    lesson.worked.append(value)
+                elif key == "trap":
+                    lesson.traps.append(value)
                 elif key == "md":
                     lesson.md.append(value)
                 elif key == "fig":
                     prim, props, *cap = split_fields(value, 2)
                     fig = OrderedDict(kind="svg", primitive=prim, props=json.loads(props))
                     if cap and cap[0]:
-                        fig["caption"] = cap[0]
+                        fig["caption"] = typo(cap[0])
+                    lesson.figures.append(fig)
+                elif key == "raw":
+                    # A drawing no primitive covers (axes, labelled triangles), kept as an SVG file.
+                    name, *cap = split_fields(value, 1)
+                    with open(os.path.join(SRC, "figures", name), encoding="utf-8") as svg:
+                        fig = OrderedDict(kind="svg", raw=svg.read().strip())
+                    if cap and cap[0]:
+                        fig["caption"] = typo(cap[0])
                     lesson.figures.append(fig)
                 elif key == "chart":
                     spec, *cap = split_fields(value, 1)
                     fig = OrderedDict(kind="chart", spec=json.loads(spec))
                     if cap and cap[0]:
-                        fig["caption"] = cap[0]
+                        fig["caption"] = typo(cap[0])
                     lesson.figures.append(fig)
                 elif key == "img":
                     src, alt, *cap = split_fields(value, 2)
-                    fig = OrderedDict(kind="image", src=src, alt=alt)
+                    fig = OrderedDict(kind="image", src=src, alt=typo(alt))
                     if cap and cap[0]:
-                        fig["caption"] = cap[0]
+                        fig["caption"] = typo(cap[0])
                     lesson.figures.append(fig)
                 elif key == "bank":
                     lesson.bank = tuple(split_fields(value, 2))
                 elif key == "companion":
                     lesson.companion = tuple(split_fields(value, 2))
                 elif key == "q":
-                    prompt, answer, *others = split_fields(value, 3)
+                    prompt, answer, *others = [typo(x) for x in split_fields(value, 3)]
                     lesson.facts.append((prompt, answer, others))
                 else:
                     raise ValueError(f"unknown directive {key}")
@@ -291,7 +327,9 @@ def load_geo():
         lon, lat = float(lon), float(lat)
         outline = continent
         if continent == "Amériques":
-            outline = "Amérique du Nord" if lat > 12 else "Amérique du Sud"
+            # Central America reaches south of 12° N, west of Colombia.
+            north = lat > 12 or (lat > 7 and lon < -77)
+            outline = "Amérique du Nord" if north else "Amérique du Sud"
         x, y = place_marker(outline, lon, lat)
         if not inside(outline_points(CONTINENT_PATHS[outline]), x, y):
             problem(f"géographie : le point de {country} sort de son continent")
@@ -309,13 +347,13 @@ def load_recitations():
         value = value.strip()
         if key == "texte":
             k, level, title, author = split_fields(value, 4)
-            cur = OrderedDict(key=k, title=title, author=author, level=level, passages=[])
+            cur = OrderedDict(key=k, title=typo(title), author=author, level=level, passages=[])
             texts.append(cur)
         elif key == "passage":
-            passage = OrderedDict(title=value, lines=[])
+            passage = OrderedDict(title=typo(value), lines=[])
             cur["passages"].append(passage)
         elif key == "v":
-            passage["lines"].append(value)
+            passage["lines"].append(typo(value))
         else:
             raise SystemExit(f"recitations.txt: directive inconnue {key}")
     return OrderedDict(texts=texts)
@@ -361,18 +399,30 @@ def sheet_markdown(lesson, has_exercises):
     out = [f"## {lesson.title}", ""]
     for t in lesson.texts:
         out += [t, ""]
+    if lesson.steps:
+        out += ["### La méthode", ""]
+        out += [f"{i}. {s}" for i, s in enumerate(lesson.steps, 1)]
+        out.append("")
+    if lesson.worked:
+        out += ["### Exemple résolu", ""]
+        for w in lesson.worked:
+            out += [w, ""]
     if lesson.examples:
-        out += ["### Exemples", ""]
+        out += ["### Exemples" if not lesson.worked else "### Autres exemples", ""]
         out += [f"- {e}" for e in lesson.examples]
         out.append("")
     if lesson.md:
         out += [m if m != "." else "" for m in lesson.md]
         out.append("")
+    if lesson.traps:
+        out += ["### Pièges à éviter", ""]
+        out += [f"- {t}" for t in lesson.traps]
+        out.append("")
     if lesson.tip:
         out += [f"> **Astuce :** {lesson.tip}", ""]
     if has_exercises:
         out += ["Quand tu te sens prêt, lance la série d'exercices : prends ton temps et relis la question avant de répondre.", ""]
-    return "\n".join(out).rstrip() + "\n"
+    return typo("\n".join(out).rstrip() + "\n")
 
 
 # ---------------------------------------------------------------- build
@@ -512,7 +562,8 @@ def main():
         for doc in scope.values():
             for fig in doc["figures"]:
                 if fig["kind"] == "svg":
-                    used_kinds.add(fig["primitive"])
+                    if "primitive" in fig:
+                        used_kinds.add(fig["primitive"])
                 elif fig["kind"] == "chart":
                     chart_kinds.add(fig["spec"]["kind"])
                 else:
@@ -567,7 +618,7 @@ def main():
         for s in level["subjects"]:
             scope = f"{level['key']}/{s['key']}"
             n = len(curriculum["lessons"].get(scope, []))
-            fiches_engine[scope] = f"{s['title']} — {level['label']} : {n} leçons"
+            fiches_engine[scope] = typo(f"{s['title']} — {level['label']} : {n} leçons")
 
     docs = OrderedDict()
     docs["curriculum.json"] = curriculum

@@ -1,0 +1,222 @@
+#include "curriculum.hpp"
+
+#include <algorithm>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "kit/kit.hpp"
+#include "screens/test_panel.hpp"
+#include "services/carnet.hpp"
+#include "ui/router.hpp"
+#include "ui/runtime.hpp"
+
+namespace brindel {
+
+using namespace ui;
+
+std::uint32_t test_seed(std::int64_t millis) {
+    constexpr std::int64_t m = 2147483647;
+    return static_cast<std::uint32_t>(((millis % m) + m) % m);
+}
+
+namespace {
+
+// A test needs at least this many lessons that can be questioned.
+constexpr std::size_t kMinTestable = 4;
+
+// The testable lessons of the subject, worked out once per engine: asking costs a whole series
+// per lesson, far too much for every render.
+struct TestableCache {
+    const Engine* engine = nullptr;
+    std::vector<Lesson> lessons;
+};
+
+const std::vector<Lesson>& testable_of(const Engine* engine, std::string_view scope) {
+    auto& cache = current_scope().slot<TestableCache>([] { return TestableCache{}; });
+    if (cache.engine != engine) {
+        cache.lessons = engine ? testable_lessons(*engine, scope) : std::vector<Lesson>{};
+        cache.engine = engine;
+    }
+    return cache.lessons;
+}
+
+// The same list restricted to one chapter, in curriculum order.
+std::vector<Lesson> testable_in(const std::vector<Lesson>& testable, const ChapterUi& chapter) {
+    std::vector<Lesson> out;
+    for (const auto& l : testable) {
+        if (std::any_of(chapter.lessons.begin(), chapter.lessons.end(),
+                        [&](const LessonRefUi& r) { return r.code == l.code; }))
+            out.push_back(l);
+    }
+    return out;
+}
+
+std::optional<Node> when_done(bool done) {
+    if (!done) return std::nullopt;
+    return span({cls("sr-only")}, text("(faite)"));
+}
+
+Node Redirect(Route to) {
+    auto& nav = use_navigator<Route>();
+    use_effect([&nav, to] { nav.replace(to); });
+    return empty();
+}
+
+}  // namespace
+
+Node LessonRow(route::Lecon to, std::string code, std::string title, bool done) {
+    Node circle = done ? span({cls("grid size-5 flex-none place-items-center rounded-full border-2 border-or bg-or "
+                                   "text-nuit-profonde")},
+                              component(Icon, std::string("Check"), std::optional<std::string>("size-3")))
+                       : span({cls("grid size-5 flex-none place-items-center rounded-full border-2 "
+                                   "border-muted-foreground/40")});
+    return link(Route{std::move(to)},
+                {cls("flex items-center gap-3 border-b px-4 py-2.5 text-left last:border-b-0 hover:bg-muted/40")},
+                std::move(circle),
+                // Long codes give way to the title on narrow windows.
+                span({cls("max-w-[35%] flex-none truncate rounded bg-muted px-1.5 py-0.5 font-mono text-xs "
+                          "text-muted-foreground sm:max-w-[45%]")},
+                     text(code)),
+                span({cls(done ? "min-w-0 flex-1 truncate text-sm text-muted-foreground" : "min-w-0 flex-1 truncate text-sm")},
+                     text(title)),
+                // The circle is only drawn: screen readers hear this instead.
+                when_done(done));
+}
+
+Node ChapterCard(std::string level, std::string subject, ChapterUi chapter, std::vector<Lesson> testable,
+                 StartTest start) {
+    auto& carnet = use_context<CarnetCtx>();
+    std::optional<Node> test_button;
+    if (testable.size() >= kMinTestable) {
+        auto id = chapter.code;
+        auto title = fmt::format("{} · {}", chapter.code, chapter.title);
+        test_button = button({type("button"), on_click([start, id, title, testable] { start(id, title, testable); }),
+                              cls("inline-flex flex-none items-center gap-1 rounded-md bg-[#6c5ce7] px-2.5 py-1 text-xs "
+                                  "font-semibold text-white hover:bg-[#5a4bd6]")},
+                             component(Icon, std::string("GraduationCap"), std::optional<std::string>("size-3.5")),
+                             text("Test"));
+    }
+    std::vector<Node> rows;
+    rows.reserve(chapter.lessons.size());
+    for (const auto& lesson : chapter.lessons) {
+        const bool done = carnet.is_done(lesson_key(level, subject, lesson.code));
+        rows.push_back(keyed(lesson.code, component(LessonRow, route::Lecon{level, subject, lesson.code}, lesson.code,
+                                                    lesson.title, done)));
+    }
+    return article({cls("overflow-hidden rounded-xl border bg-card")},
+                   div({cls("flex items-center gap-3 border-b bg-muted/60 px-4 py-2.5")},
+                       h3({cls("min-w-0 flex-1 text-base font-semibold")}, text(fmt::format("{} · {}", chapter.code, chapter.title))),
+                       std::move(test_button)),
+                   div({cls("flex flex-col")}, std::move(rows)));
+}
+
+Node Curriculum(std::string level, std::string subject) {
+    auto& contenu = use_context<Contenu>();
+    auto& carnet = use_context<CarnetCtx>();
+    const Host* host = use_context<HostCtx>().host;
+    auto& nav = use_navigator<Route>();
+    auto running = use_signal(std::optional<RunningTest>());
+    const std::string scope = level + "/" + subject;
+
+    const auto& engine_state = contenu.engine.get();
+    const std::vector<Lesson>& testable = testable_of(engine_state.is_ready() ? engine_state.value()->get() : nullptr, scope);
+
+    const auto& state = contenu.curriculum.get();
+    if (state.is_pending()) return component(Patience, std::string("le programme"));
+    if (state.is_failed()) return component(Panne, state.error());
+    const CurriculumDoc& doc = *state.value();
+
+    auto lv = std::find_if(doc.levels.begin(), doc.levels.end(), [&](const LevelUi& l) { return l.key == level; });
+    if (lv == doc.levels.end()) return component(Redirect, Route{route::Hall{}});
+    auto sj = std::find_if(lv->subjects.begin(), lv->subjects.end(), [&](const SubjectUi& s) { return s.key == subject; });
+    if (sj == lv->subjects.end()) return component(Redirect, Route{route::Classe{level}});
+
+    const std::vector<LessonEntry> entries = lesson_entries(doc, scope);
+
+    if (const auto& test = running.get()) {
+        std::vector<LessonRefUi> lessons;
+        lessons.reserve(entries.size());
+        for (const auto& e : entries) lessons.push_back({e.code, e.title});
+        auto on_close = [running] { running.set(std::nullopt); };
+        auto on_open = [running, &nav, level, subject](std::string code) {
+            running.set(std::nullopt);
+            nav.push(route::Lecon{level, subject, std::move(code)});
+        };
+        auto on_finish = [&carnet, host, level, subject, id = test->id](TestOutcome outcome, std::uint64_t seconds) {
+            carnet.record(test_key(level, subject, id),
+                          LessonAttempt{now_iso(*host), outcome.total - outcome.correct, outcome.total, seconds}, false);
+            if (outcome.mark > 9) {
+                std::vector<std::string> keys;
+                keys.reserve(outcome.acquired.size());
+                for (const auto& code : outcome.acquired) keys.push_back(lesson_key(level, subject, code));
+                carnet.mark_acquired(std::move(keys));
+            }
+        };
+        return div({cls("mx-auto flex w-full max-w-2xl flex-col gap-6 px-6 py-8")},
+                   component(KnowledgeTestPanel, test->title, test->entries, std::move(lessons), OpenLesson(on_open),
+                             FinishTest(on_finish), CloseTest(on_close)));
+    }
+
+    StartTest start;
+    if (engine_state.is_ready()) {
+        start = [running, host, scope, engine = *engine_state.value()](std::string id, std::string title,
+                                                                        const std::vector<Lesson>& lessons) {
+            auto test = knowledge_test(*engine, scope, lessons, test_seed(now_millis(*host)));
+            if (!test) return;
+            running.set(RunningTest{std::move(id), std::move(title), std::move(*test)});
+            scroll_to_top(*host);
+        };
+    }
+
+    unsigned done = 0;
+    for (const auto& e : entries) done += carnet.is_done(lesson_key(level, subject, e.code)) ? 1 : 0;
+    const auto total = static_cast<unsigned>(entries.size());
+
+    std::optional<Node> subject_test;
+    if (start && testable.size() >= kMinTestable) {
+        subject_test = button({type("button"),
+                               on_click([start, title = sj->title + " — toute la matière", testable] {
+                                   start("all", title, testable);
+                               }),
+                               cls("inline-flex w-fit items-center gap-2 rounded-lg bg-white/10 px-4 py-2 text-sm "
+                                   "font-semibold text-white ring-1 ring-white/30 hover:bg-white/20 "
+                                   "focus-visible:outline-or")},
+                              component(Icon, std::string("GraduationCap"), std::optional<std::string>("size-4")),
+                              text("Test de connaissances"));
+    }
+
+    std::vector<Node> sections;
+    auto domains = doc.curricula.find(scope);
+    if (domains != doc.curricula.end()) {
+        for (const auto& domain : domains->second) {
+            std::vector<Node> cards;
+            for (const auto& chapter : domain.chapters) {
+                cards.push_back(keyed(chapter.code, component(ChapterCard, level, subject, chapter,
+                                                              start ? testable_in(testable, chapter) : std::vector<Lesson>{},
+                                                              start)));
+            }
+            sections.push_back(section({cls("flex flex-col gap-3")},
+                                       h2({cls("text-2xl font-bold text-nuit dark:text-ciel")}, text(domain.title)),
+                                       std::move(cards)));
+        }
+    }
+
+    return div(
+        {cls("mx-auto flex w-full max-w-4xl flex-col gap-6 px-6 py-8")},
+        header({cls("flex flex-col gap-4 rounded-2xl bg-nuit p-6 text-white shadow-sm")},
+               link(Route{route::Classe{level}},
+                    {cls("inline-flex w-fit items-center gap-1.5 rounded text-sm text-white/80 hover:text-white "
+                         "focus-visible:outline-or")},
+                    component(Icon, std::string("ArrowLeft"), std::optional<std::string>("size-4")),
+                    text("Classe de " + lv->label)),
+               h1({cls("text-3xl font-bold sm:text-4xl")}, text(fmt::format("{} — les {} leçons", sj->title, total))),
+               div({cls("flex items-center gap-3")},
+                   div({cls("flex-1")}, component(ProgressBar, done, total, std::optional<std::string>("bg-white/20"))),
+                   span({cls("flex-none text-sm font-semibold text-or tabular-nums")},
+                        text(fmt::format("{}/{}", done, total)))),
+               std::move(subject_test)),
+        std::move(sections));
+}
+
+}  // namespace brindel

@@ -1,0 +1,430 @@
+#include "lecon.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+
+#include <fmt/format.h>
+#include <utf8proc.h>
+
+#include "engine/registry.hpp"
+#include "kit/kit.hpp"
+#include "screens/lesson_session.hpp"
+#include "screens/shell.hpp"
+#include "services/pibou.hpp"
+#include "ui/router.hpp"
+#include "ui/runtime.hpp"
+
+namespace brindel {
+
+using namespace ui;
+
+// ---- small rules --------------------------------------------------------------------------------
+
+namespace {
+
+bool digits_at(std::string_view s, std::size_t at, std::size_t n, int& out) {
+    if (at + n > s.size()) return false;
+    out = 0;
+    for (std::size_t i = at; i < at + n; ++i) {
+        if (s[i] < '0' || s[i] > '9') return false;
+        out = out * 10 + (s[i] - '0');
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> parse_rfc3339(std::string_view s) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!digits_at(s, 0, 4, year) || s.size() < 20 || s[4] != '-' || !digits_at(s, 5, 2, month) || s[7] != '-' ||
+        !digits_at(s, 8, 2, day) || (s[10] != 'T' && s[10] != 't') || !digits_at(s, 11, 2, hour) || s[13] != ':' ||
+        !digits_at(s, 14, 2, minute) || s[16] != ':' || !digits_at(s, 17, 2, second))
+        return std::nullopt;
+    std::size_t i = 19;
+    if (s[i] == '.') {
+        std::size_t start = ++i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+        if (i == start) return std::nullopt;
+    }
+    int offset_minutes = 0;
+    if (i < s.size() && (s[i] == 'Z' || s[i] == 'z')) {
+        ++i;
+    } else if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        int oh = 0, om = 0;
+        if (!digits_at(s, i + 1, 2, oh) || i + 3 >= s.size() || s[i + 3] != ':' || !digits_at(s, i + 4, 2, om) ||
+            oh > 23 || om > 59)
+            return std::nullopt;
+        offset_minutes = (s[i] == '-' ? -1 : 1) * (oh * 60 + om);
+        i += 6;
+    } else {
+        return std::nullopt;
+    }
+    if (i != s.size()) return std::nullopt;
+    using namespace std::chrono;
+    const year_month_day date{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
+                              std::chrono::day{static_cast<unsigned>(day)}};
+    if (!date.ok() || hour > 23 || minute > 59 || second > 60) return std::nullopt;
+    const auto days_since = sys_days(date).time_since_epoch().count();
+    return static_cast<std::int64_t>(days_since) * 86400 + hour * 3600 + minute * 60 + second -
+           static_cast<std::int64_t>(offset_minutes) * 60;
+}
+
+std::string attempt_date_text(std::string_view at) {
+    static constexpr const char* months[] = {"janv.", "févr.", "mars", "avr.", "mai",  "juin",
+                                             "juil.", "août",  "sept.", "oct.", "nov.", "déc."};
+    auto seconds = parse_rfc3339(at);
+    if (!seconds) return std::string(at);
+    const auto t = static_cast<std::time_t>(*seconds);
+    std::tm local{};
+    // The zone is read again each time: the machine's setting may change while the window is open.
+#ifdef _WIN32
+    _tzset();
+    if (localtime_s(&local, &t) != 0) return std::string(at);
+#else
+    tzset();
+    if (!localtime_r(&t, &local)) return std::string(at);
+#endif
+    return fmt::format("{} {}, {:02}:{:02}", local.tm_mday, months[local.tm_mon], local.tm_hour, local.tm_min);
+}
+
+std::optional<std::uint64_t> best_score(const std::vector<LessonAttempt>& attempts) {
+    std::optional<std::uint64_t> best;
+    for (const auto& a : attempts) {
+        if (a.total == 0) continue;
+        const double total = static_cast<double>(a.total);
+        const double score = std::floor((total - static_cast<double>(a.errors)) / total * 100.0 + 0.5);
+        const auto value = score < 0 ? std::uint64_t{0} : static_cast<std::uint64_t>(score);
+        if (!best || value > *best) best = value;
+    }
+    return best;
+}
+
+std::string objective_text(std::string_view title) {
+    std::string lowered;
+    if (!title.empty()) {
+        utf8proc_int32_t c = 0;
+        const auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(title.data()),
+                                        static_cast<utf8proc_ssize_t>(title.size()), &c);
+        if (n > 0) {
+            utf8proc_uint8_t buf[4];
+            const auto len = utf8proc_encode_char(utf8proc_tolower(c), buf);
+            lowered.assign(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(len));
+            lowered += title.substr(static_cast<std::size_t>(n));
+        } else {
+            lowered = title;
+        }
+    }
+    return fmt::format("Maîtriser : {}.", lowered);
+}
+
+// ---- pieces ---------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kCard = "rounded-2xl border bg-card p-5 shadow-sm sm:p-6";
+constexpr const char* kOverline = "font-semibold text-[11px] text-or-sombre-survol uppercase tracking-[0.18em] dark:text-or";
+constexpr const char* kDarkButton =
+    "flex h-11 items-center justify-center gap-2 rounded-md bg-nuit px-5 font-semibold text-white "
+    "hover:bg-nuit-survol dark:bg-ciel dark:text-nuit-profonde";
+constexpr const char* kOutlinedButton =
+    "flex h-11 items-center justify-center gap-2 rounded-md border border-input bg-card px-4 font-medium "
+    "hover:bg-muted";
+
+Node arrow(const char* name) { return component(Icon, std::string(name), std::optional<std::string>("size-4 shrink-0")); }
+
+// The sheet with its drawings, prepared once per mount.
+Node SheetCard(const FicheDoc* doc) {
+    std::vector<RenderedFigure> figures;
+    for (const auto& f : doc->figures) {
+        if (auto r = prepare_figure(f)) figures.push_back(std::move(*r));
+    }
+    return section({cls(kCard), aria("labelledby", "sheet-title")},
+                   p({id("sheet-title"), cls(kOverline)}, text("La leçon")),
+                   div({cls("mt-4")}, component(FicheView, doc->markdown, std::move(figures))));
+}
+
+// Shown while the pupil reads the sheet in the middle of a session.
+Node ResumeBanner(Signal<std::size_t> progress, std::size_t count, std::function<void()> on_resume) {
+    const std::size_t shown = std::min(progress.get() + 1, count);
+    return div({cls("flex flex-col gap-3 rounded-2xl border border-or bg-or/20 p-4 sm:flex-row sm:items-center "
+                    "sm:justify-between"),
+                role("status")},
+               p({cls("font-medium")}, text(fmt::format("Ta séance t'attend — question {} sur {}.", shown, count))),
+               button({type("button"), cls(kDarkButton), on_click(on_resume)}, text("Reprendre les questions"),
+                      arrow("ArrowRight")));
+}
+
+}  // namespace
+
+Node Breadcrumb(std::string level, std::string level_label, std::string subject, std::string subject_title,
+                std::string lesson_title) {
+    const char* step = "rounded-sm hover:text-foreground hover:underline underline-offset-4";
+    auto sep = [] { return li({aria("hidden", "true"), cls("text-muted-foreground/60")}, text("›")); };
+    return nav({aria("label", "Fil d'Ariane"), cls("text-muted-foreground text-sm")},
+               ol({cls("flex flex-wrap items-center gap-x-2 gap-y-1")},
+                  li({}, link(Route{route::Hall{}}, {cls(std::string(step) + " flex items-center gap-1")},
+                              component(Icon, std::string("Home"), std::optional<std::string>("size-4")), text("Hall"))),
+                  sep(), li({}, link(Route{route::Classe{level}}, {cls(step)}, text(level_label))), sep(),
+                  li({}, link(Route{route::Curriculum{level, subject}}, {cls(step)}, text(subject_title))), sep(),
+                  li({aria("current", "page"), cls("font-medium text-foreground")}, text(lesson_title))));
+}
+
+Node ChapterTrack(std::string level, std::string subject, ChapterUi chapter, std::string current) {
+    auto& carnet = use_context<CarnetCtx>();
+    std::vector<Node> chips;
+    for (const auto& lesson : chapter.lessons) {
+        const std::string item = lesson_key(level, subject, lesson.code);
+        const bool is_current = lesson.code == current;
+        const char* style = is_current ? "flex h-8 items-center gap-1.5 rounded-full border border-or bg-or/15 px-2.5 font-medium text-xs"
+                            : carnet.is_done(item)
+                                ? "flex h-8 items-center gap-1.5 rounded-full border border-or/50 bg-or/5 px-2.5 font-medium text-xs"
+                                : "flex h-8 items-center gap-1.5 rounded-full border border-border bg-card px-2.5 font-medium "
+                                  "text-muted-foreground text-xs";
+        const auto best = best_score(carnet.attempts_of(item));
+        const char* score_style = !best        ? "text-muted-foreground/60 tabular-nums"
+                                  : *best < 80 ? "text-muted-foreground tabular-nums"
+                                               : "font-semibold text-or-sombre-survol tabular-nums";
+        chips.push_back(li({key(lesson.code)},
+                           link(Route{route::Lecon{level, subject, lesson.code}},
+                                {cls(style), title(lesson.title), aria("current", is_current ? "step" : "false")},
+                                span({}, text(lesson.code)), text(" "),
+                                span({cls(score_style)}, text(best ? fmt::format("{}%", *best) : std::string("—"))))));
+    }
+    return ul({cls("flex flex-wrap gap-2"), aria("label", "Leçons du chapitre")}, std::move(chips));
+}
+
+Node AttemptRow(LessonAttempt attempt) {
+    const bool scored = attempt.total >= 1;
+    std::optional<Node> detail;
+    if (scored) {
+        const auto right = attempt.errors >= attempt.total ? 0 : attempt.total - attempt.errors;
+        const std::string errors_text = attempt.errors == 0   ? std::string("sans faute")
+                                        : attempt.errors == 1 ? std::string("1 erreur")
+                                                              : fmt::format("{} erreurs", attempt.errors);
+        detail = div({cls("flex items-center gap-3")},
+                     div({cls("flex-1")}, component(ProgressBar, static_cast<unsigned>(right),
+                                                    static_cast<unsigned>(attempt.total), std::optional<std::string>(kTrack))),
+                     span({cls(attempt.errors == 0 ? "text-muted-foreground text-xs" : "font-semibold text-destructive text-xs")},
+                          text(errors_text)));
+    }
+    return li({cls("flex flex-col gap-1.5")},
+              div({cls("flex items-baseline justify-between gap-3 text-sm")},
+                  span({cls("tabular-nums")}, text(attempt_date_text(attempt.at))),
+                  span({cls("font-semibold tabular-nums")},
+                       text(scored ? fmt::format("{}/20", session_mark(attempt.errors, attempt.total))
+                                   : std::string("à la main")))),
+              std::move(detail));
+}
+
+Node LessonFilePanel(std::string level, std::string subject, LessonEntry entry) {
+    auto& carnet = use_context<CarnetCtx>();
+    const auto& lessons = entry.chapter.lessons;
+    std::size_t done = 0;
+    for (const auto& l : lessons) done += carnet.is_done(lesson_key(level, subject, l.code)) ? 1 : 0;
+    auto at = std::find_if(lessons.begin(), lessons.end(), [&](const LessonRefUi& l) { return l.code == entry.code; });
+    const std::size_t position = at == lessons.end() ? 1 : static_cast<std::size_t>(at - lessons.begin()) + 1;
+    const auto attempts = carnet.attempts_of(lesson_key(level, subject, entry.code));
+
+    std::vector<Node> rows;
+    for (std::size_t i = 0; i < attempts.size(); ++i)
+        rows.push_back(keyed(std::to_string(i), component(AttemptRow, attempts[i])));
+
+    return section(
+        {cls("flex flex-col gap-4"), aria("label", "Fiche de la leçon")},
+        div({cls("grid gap-4 md:grid-cols-3")},
+            div({cls(kCard)}, p({cls(kOverline)}, text(fmt::format("Chapitre {} · {}", entry.chapter.code, entry.chapter.title))),
+                p({cls("mt-3 font-bold font-heading text-3xl text-nuit dark:text-ciel")},
+                  text(fmt::format("Leçon {}", position)),
+                  span({cls("font-medium text-muted-foreground text-xl")}, text(fmt::format(" / {}", lessons.size())))),
+                div({cls("mt-3")}, component(ProgressBar, static_cast<unsigned>(done), static_cast<unsigned>(lessons.size()),
+                                             std::optional<std::string>(kTrack))),
+                p({cls("mt-2 text-muted-foreground text-sm")},
+                  text(fmt::format(fmt::runtime(done < 2 ? "{} faite dans le chapitre" : "{} faites dans le chapitre"), done)))),
+            div({cls(kCard)}, p({cls(kOverline)}, text("Objectif de la leçon")),
+                p({cls("mt-3 leading-relaxed")}, text(objective_text(entry.title)))),
+            div({cls(kCard)}, p({cls(kOverline)}, text("Tentatives")),
+                rows.empty() ? p({cls("mt-3 text-muted-foreground text-sm")}, text("Aucune tentative pour l'instant."))
+                             : ul({cls("mt-3 flex max-h-72 flex-col gap-3 overflow-y-auto pr-1"), attr("tabindex", "0"),
+                                   aria("label", "Tentatives")},
+                                  std::move(rows)))),
+        link(Route{route::Curriculum{level, subject}},
+             {cls("flex w-fit items-center gap-1.5 rounded-sm text-muted-foreground text-sm hover:text-foreground "
+                  "hover:underline underline-offset-4")},
+             arrow("ArrowLeft"), text("Toutes les leçons")));
+}
+
+// ---- the screen -----------------------------------------------------------------------------------
+
+Node Lecon(std::string level, std::string subject, std::string code) {
+    auto& contenu = use_context<Contenu>();
+    auto& carnet = use_context<CarnetCtx>();
+    auto& navigator = use_navigator<Route>();
+    const Host* host = use_context<HostCtx>().host;
+    auto series = use_signal(std::optional<std::vector<Question>>());
+    auto reviewing = use_signal(false);
+    auto progress = use_signal<std::size_t>(0);
+    auto recap = use_signal(std::optional<RecapInfo>());
+    auto sessions = use_signal(0);
+
+    // The tutor hides exactly while the board is in view, and comes back when the screen goes.
+    auto tutor_flag = use_context<PibouCtx>().seance_en_cours;
+    use_effect([tutor_flag, series, reviewing] { tutor_flag.set(series.get().has_value() && !reviewing.get()); });
+    use_effect([tutor_flag] { return std::function<void()>([tutor_flag] { tutor_flag.set(false); }); });
+
+    const auto& cur = contenu.curriculum.get();
+    if (cur.is_pending()) return component(Patience, std::string("le programme"));
+    if (cur.is_failed()) return component(Panne, cur.error());
+    const CurriculumDoc& doc = *cur.value();
+    auto lvl = std::find_if(doc.levels.begin(), doc.levels.end(), [&](const LevelUi& l) { return l.key == level; });
+    if (lvl == doc.levels.end()) {
+        navigator.replace(route::Hall{});
+        return empty();
+    }
+    auto subj = std::find_if(lvl->subjects.begin(), lvl->subjects.end(), [&](const SubjectUi& s) { return s.key == subject; });
+    if (subj == lvl->subjects.end()) {
+        navigator.replace(route::Classe{level});
+        return empty();
+    }
+    const std::string scope = fmt::format("{}/{}", level, subject);
+    const auto entries = lesson_entries(doc, scope);
+    auto here = std::find_if(entries.begin(), entries.end(), [&](const LessonEntry& e) { return e.code == code; });
+    if (here == entries.end()) {
+        navigator.replace(route::Curriculum{level, subject});
+        return empty();
+    }
+    const auto& eng = contenu.engine.get();
+    if (eng.is_pending()) return component(Patience, std::string("les exercices"));
+    if (eng.is_failed()) return component(Panne, eng.error());
+    const Engine& engine = **eng.value();
+
+    const LessonEntry& entry = *here;
+    const LessonEntry* previous = here == entries.begin() ? nullptr : &*(here - 1);
+    const LessonEntry* next = here + 1 == entries.end() ? nullptr : &*(here + 1);
+    // An empty series could not be practised: the lesson counts as one without exercises.
+    const auto probe = lesson_questions(engine, scope, entry.title, 1);
+    const bool has_exercises = probe && !probe->empty();
+    const FicheDoc* sheet = fiche(engine, scope, code);
+    const std::string item = lesson_key(level, subject, code);
+    const bool done = carnet.is_done(item);
+
+    const auto& running = series.get();
+    const bool is_reviewing = reviewing.get();
+    const bool board_visible = running.has_value() && !is_reviewing;
+
+    auto start = [=, &engine] {
+        progress.set(0);
+        const auto seed = static_cast<std::uint32_t>(now_millis(*host) % 2147483647);
+        auto drawn = lesson_questions(engine, scope, entry.title, seed);
+        if (drawn && !drawn->empty()) {
+            sessions.update([](int& n) { ++n; });
+            series.set(std::move(drawn));
+        }
+        reviewing.set(false);
+        scroll_to_top(*host);
+    };
+
+    // What the recap needs is read now: the board may end after the content changed.
+    std::uint64_t chapter_done = 0;
+    for (const auto& l : entry.chapter.lessons) chapter_done += carnet.is_done(lesson_key(level, subject, l.code)) ? 1 : 0;
+    RecapInfo recap_base{entry.title, fmt::format("Chapitre {}", entry.chapter.code),
+                         next ? std::optional<std::string>(next->code) : std::nullopt, 0, 0, 10,
+                         chapter_done + (done ? 0 : 1), entry.chapter.lessons.size()};
+    const CarnetCtx* notebook = &carnet;
+    FinishFn on_finish = [=](std::uint64_t errors, std::uint64_t seconds) {
+        series.set(std::nullopt);
+        reviewing.set(false);
+        progress.set(0);
+        notebook->record(item, LessonAttempt{now_iso(*host), errors, 10, seconds}, false);
+        RecapInfo r = recap_base;
+        r.errors = errors;
+        r.seconds = seconds;
+        recap.set(std::move(r));
+    };
+    ProgressFn on_progress = [progress](std::size_t i) { progress.set(i); };
+
+    std::vector<Node> page;
+    page.push_back(keyed("trail", component(Breadcrumb, level, lvl->label, subject, subj->title, entry.title)));
+    page.push_back(keyed(
+        "heading",
+        header({cls("flex flex-col gap-1")},
+               p({cls("font-semibold text-or-sombre-survol text-sm tracking-wider [font-variant-caps:all-small-caps] "
+                      "dark:text-or")},
+                 text(entry.domain)),
+               h1({cls("font-bold font-heading text-3xl text-nuit leading-tight sm:text-4xl dark:text-ciel")}, text(entry.title)),
+               p({cls("text-muted-foreground text-sm")},
+                 text(fmt::format("Chapitre {} — {} · leçon {}", entry.chapter.code, entry.chapter.title, code))))));
+
+    if (running) {
+        page.push_back(keyed(
+            fmt::format("session-{}", sessions.peek()),
+            div({cls(is_reviewing ? "hidden" : "flex flex-col gap-3")},
+                button({type("button"),
+                        cls("flex w-fit items-center gap-1.5 rounded-md px-2 py-1 text-muted-foreground text-sm "
+                            "hover:bg-muted hover:text-foreground"),
+                        on_click([reviewing, host] {
+                            reviewing.set(true);
+                            scroll_to_top(*host);
+                        })},
+                       arrow("ArrowLeft"), text("Revoir la leçon")),
+                component(LessonSession, *running, on_progress, on_finish))));
+    }
+
+    if (!board_visible) {
+        std::vector<Node> content;
+        if (is_reviewing)
+            content.push_back(keyed("resume", component(ResumeBanner, progress, running->size(),
+                                                        std::function<void()>([reviewing, host] {
+                                                            reviewing.set(false);
+                                                            scroll_to_top(*host);
+                                                        }))));
+        if (sheet) content.push_back(keyed("sheet", component(SheetCard, sheet)));
+        if (!running) {
+            content.push_back(keyed(
+                "start",
+                section({cls(std::string(kCard) + " flex flex-col gap-4"), aria("label", "Exercices")},
+                        component(ChapterTrack, level, subject, entry.chapter, code),
+                        p({cls("text-muted-foreground leading-relaxed")},
+                          text(has_exercises
+                                   ? "Dix questions — les erreurs et le temps sont comptés, et terminer allume l'étoile."
+                                   : "Les exercices de cette leçon arrivent — elle sera validée par le prochain test qui la couvre.")),
+                        has_exercises ? button({type("button"), cls(std::string(kDarkButton) + " w-full sm:w-fit"), on_click(start)},
+                                               text(done ? "Refaire la leçon" : "Commencer la leçon"), arrow("ArrowRight"))
+                                      : empty())));
+        }
+        content.push_back(keyed("file", component(LessonFilePanel, level, subject, entry)));
+        page.push_back(keyed("content", div({cls("flex flex-col gap-6")}, std::move(content))));
+    }
+
+    page.push_back(keyed(
+        "bar",
+        nav({cls("mt-2 flex items-center justify-between gap-3 border-t pt-6"), aria("label", "Leçons voisines")},
+            previous ? link(Route{route::Lecon{level, subject, previous->code}},
+                            {cls(kOutlinedButton), aria("label", "Leçon précédente"), title(previous->title)},
+                            arrow("ArrowLeft"), span({cls("sm:hidden")}, text("Précédente")),
+                            span({cls("hidden sm:inline")}, text("Leçon précédente")))
+                     : div({aria("hidden", "true")}),
+            next ? link(Route{route::Lecon{level, subject, next->code}},
+                        {cls(kDarkButton), aria("label", "Leçon suivante"), title(next->title)},
+                        span({cls("sm:hidden")}, text("Suivante")), span({cls("hidden sm:inline")}, text("Leçon suivante")),
+                        arrow("ArrowRight"))
+                 : link(Route{route::Curriculum{level, subject}}, {cls(kDarkButton)}, text("Retour aux leçons"),
+                        arrow("ArrowRight")))));
+
+    if (const auto& open = recap.get()) {
+        auto on_review = [recap] { recap.set(std::nullopt); };
+        auto on_next = [recap, &navigator, host, level, subject](std::optional<std::string> to) {
+            recap.set(std::nullopt);
+            if (to) navigator.push(route::Lecon{level, subject, *to});
+            else navigator.push(route::Curriculum{level, subject});
+            scroll_to_top(*host);
+        };
+        page.push_back(keyed("recap", component(LessonRecapCard, *open, std::function<void()>(on_review),
+                                                std::function<void(std::optional<std::string>)>(on_next))));
+    }
+
+    return main_({cls("mx-auto flex w-full max-w-4xl flex-col gap-6 px-4 pt-6 pb-44 sm:px-6 sm:pt-8")}, std::move(page));
+}
+
+}  // namespace brindel

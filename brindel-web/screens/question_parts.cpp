@@ -1,0 +1,85 @@
+#include "question_parts.hpp"
+
+#include "kit/kit.hpp"
+#include "screens/shell.hpp"
+#include "services/answer.hpp"
+#include "sheets/fiche_figure.hpp"
+#include "ui/runtime.hpp"
+
+namespace brindel {
+
+using namespace ui;
+
+Node QuestionPrompt(std::string prompt, bool with_figure) {
+    return p({cls(with_figure ? "mt-4 text-center font-semibold text-nuit text-xl dark:text-ciel"
+                              : "mt-8 text-center font-semibold text-2xl text-nuit dark:text-ciel"),
+              test_id("question-prompt")},
+             text(std::move(prompt)));
+}
+
+Node QuestionFigure(nlohmann::json figure, std::string block_classes) {
+    auto prepared = prepare_figure_json(figure);
+    if (!prepared) return empty();
+    return div({cls(std::move(block_classes))}, component(Visuel, std::move(*prepared), std::optional<std::string>()));
+}
+
+Node ChoiceButtons(std::vector<std::string> choices, std::optional<ChoiceReveal> reveal,
+                   std::function<void(std::string)> on_answer) {
+    std::vector<Node> buttons;
+    buttons.reserve(choices.size());
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        const std::string& choice = choices[i];
+        std::string classes = "min-h-12 max-w-full whitespace-normal rounded-md border px-4 py-2 text-base hover:bg-muted/40";
+        if (reveal) {
+            if (choice == reveal->expected) classes += " bg-or/30";
+            else if (reveal->wrong) classes += " opacity-40";
+        }
+        // Identity by position: two equal choice texts stay two buttons.
+        buttons.push_back(button({key(std::to_string(i)), type("button"), cls(std::move(classes)),
+                                  on_click([on_answer, choice] { on_answer(choice); })},
+                                 text(choice)));
+    }
+    return div({cls("mt-6 flex flex-wrap justify-center gap-3"), role("group"), aria("label", "Choix de réponses")},
+               std::move(buttons));
+}
+
+Node AnswerForm(std::string typed, bool locked, std::function<void(std::string)> on_typed,
+                std::function<void(std::string)> on_answer) {
+    // Focus the field once it is in the page; a new question brings a new form.
+    auto* host = try_use_context<HostCtx>();
+    use_effect([host] {
+        if (host && host->host && host->host->run_script)
+            host->host->run_script("document.querySelector('input[data-answer-field]')?.focus();");
+    });
+    const bool blank = trim_unicode(typed).empty();
+    auto submit = [typed, on_answer] {
+        std::string answer(trim_unicode(typed));
+        if (!answer.empty()) on_answer(std::move(answer));
+    };
+    return form({cls("mx-auto mt-6 flex w-full max-w-md flex-col gap-3 sm:flex-row"), on_submit(submit)},
+                 input({type("text"), aria("label", "Votre réponse"), attr("inputmode", "numeric"),
+                        attr("autocomplete", "off"), attr("spellcheck", "false"), data("answer-field", ""),
+                        flag("autofocus", true), value(typed),
+                        cls("h-12 min-w-0 rounded-md border border-input bg-card px-4 text-center text-lg sm:flex-1 "
+                            "tabular-nums"),
+                        on_input([on_typed](const std::string& v) { on_typed(v); })}),
+                 button({type("submit"), disabled(blank || locked),
+                         cls("h-12 rounded-md bg-nuit px-6 font-semibold text-white hover:bg-nuit-survol "
+                             "disabled:cursor-not-allowed disabled:opacity-50 dark:bg-ciel dark:text-nuit-profonde")},
+                        text("Valider")));
+}
+
+Node AnswerFeedback(AnswerStatus status, std::string expected) {
+    Node message = empty();
+    std::string tone = "min-h-7 text-center font-semibold text-lg";
+    if (status == AnswerStatus::Right) {
+        message = text("✦ Juste !");
+        tone += " text-[#0E9F8E]";
+    } else if (status == AnswerStatus::Wrong) {
+        message = text("La bonne réponse était " + expected);
+        tone += " text-destructive";
+    }
+    return p({cls(std::move(tone)), aria("live", "polite"), test_id("answer-feedback")}, std::move(message));
+}
+
+}  // namespace brindel

@@ -1,0 +1,48 @@
+#pragma once
+// The pieces of a question shared by the practice session and the knowledge test: prompt,
+// figure, choice buttons, the typed-answer form and the feedback line.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "ui/node.hpp"
+
+namespace brindel {
+
+enum class AnswerStatus { Pending, Right, Wrong };
+
+// The prompt, centred and bold: large without a figure, one size smaller with one.
+ui::Node QuestionPrompt(std::string prompt, bool with_figure);
+
+// A question's figure object drawn inside `Visuel`, in a block with the given classes; nothing
+// when the object cannot be drawn.
+ui::Node QuestionFigure(nlohmann::json figure, std::string block_classes);
+
+// What the choice buttons reveal once a question is answered: the expected choice turns gold
+// and, after a wrong answer, every other choice fades.
+struct ChoiceReveal {
+    std::string expected;
+    bool wrong = false;
+    bool operator==(const ChoiceReveal&) const = default;
+};
+
+// One button per choice, in order, in a wrapping centred row. A click passes the choice text
+// unchanged. Without a reveal the buttons never change appearance.
+ui::Node ChoiceButtons(std::vector<std::string> choices, std::optional<ChoiceReveal> reveal,
+                       std::function<void(std::string)> on_answer);
+
+// The typed answer: one field labelled "Votre réponse" (numeric keyboard hint, focused when
+// shown) and "Valider", disabled while the trimmed text is empty or while `locked`. Submitting
+// passes the trimmed text when it is not empty. Give it a new key for each question so that the
+// field is focused again.
+ui::Node AnswerForm(std::string typed, bool locked, std::function<void(std::string)> on_typed,
+                    std::function<void(std::string)> on_answer);
+
+// The verdict line, announced politely: empty while pending.
+ui::Node AnswerFeedback(AnswerStatus status, std::string expected);
+
+}  // namespace brindel
