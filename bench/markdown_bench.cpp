@@ -1,5 +1,5 @@
-// Sheet Markdown to HTML next to the parser library's own HTML renderer on the same text, and
-// the drawing of the science and language figures.
+// Sheet Markdown to HTML next to the parser library's own HTML renderer on the same text, texts
+// that once froze the parser, and the drawing of the science and language figures.
 
 #include <string>
 #include <vector>
@@ -74,6 +74,43 @@ void BM_cmark_gfm_render_html(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(sheet.size()));
 }
 BENCHMARK(BM_cmark_gfm_render_html)->Unit(benchmark::kMillisecond);
+
+std::string repeat(std::string_view piece, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += piece;
+    return out;
+}
+
+// Texts that once froze the parser; each must render in well under 100 ms.
+struct Hostile {
+    const char* name;
+    std::string text;
+};
+
+const std::vector<Hostile>& hostile_texts() {
+    static const std::vector<Hostile> all{
+        {"padded table 3000 columns", "|" + repeat("a|", 3000) + "\n|" + repeat("-|", 3000) + "\n" + repeat("x\n", 2000)},
+        {"![[]() x 25000", repeat("![[]()", 25000)},
+        {"|a x 30000 over |- x 30000", repeat("|a", 30000) + "\n" + repeat("|-", 30000)},
+        {"128 columns x 60000 rows", "|" + repeat("a|", 128) + "\n|" + repeat("-|", 128) + "\n" + repeat("x\n", 60000)},
+        {"table rows of 30000 pipes", "|a|b|\n|-|-|\n" + repeat(repeat("|", 30000) + "\n", 4)},
+        {"<? x 100000", repeat("a <?", 100000)},
+        {"<![CDATA[ x 50000", repeat("a <![CDATA[", 50000)},
+        {"<!-- x 100000", "</" + repeat("<!--", 100000)},
+    };
+    return all;
+}
+
+void BM_markdown_hostile(benchmark::State& state) {
+    const Hostile& h = hostile_texts()[static_cast<std::size_t>(state.range(0))];
+    state.SetLabel(h.name);
+    for (auto _ : state) {
+        std::string html = brindel::markdown_to_html(h.text);
+        benchmark::DoNotOptimize(html);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(h.text.size()));
+}
+BENCHMARK(BM_markdown_hostile)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 
 struct Figure {
     const char* primitive;

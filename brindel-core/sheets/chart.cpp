@@ -161,7 +161,9 @@ std::optional<std::string> pie_chart(const json& spec) {
         const double a1 = angle, a2 = angle + sweep;
         angle = a2;
         const std::string color = item.color ? *item.color : std::string(palette[i % palette.size()]);
-        const auto percent = static_cast<long long>(std::round(item.value / total * 100));
+        // Negative items can push a share far past any integer type; the rounded double is
+        // written whole instead of being converted.
+        const std::string percent = fmt::format("{:.0f}", std::round(item.value / total * 100) + 0.0);
         out += fmt::format(R"svg(<path d="M 118 110 L {} {} A 88 88 0 {} 1 {} {} Z" fill="{}" stroke="var(--card, #fff)" stroke-width="1.5"/>)svg",
                            one_decimal(118 + 88 * std::cos(a1)), one_decimal(110 + 88 * std::sin(a1)),
                            sweep > std::numbers::pi ? 1 : 0, one_decimal(118 + 88 * std::cos(a2)),
@@ -169,7 +171,7 @@ std::optional<std::string> pie_chart(const json& spec) {
         const auto row = static_cast<long long>(i);
         out += fmt::format(R"(<rect x="232" y="{}" width="12" height="12" rx="3" fill="{}"/>)", 24 * row + 20, color);
         out += fmt::format(R"(<text x="252" y="{}" font-size="12" fill="currentColor">{}</text>)", 24 * row + 30,
-                           escape_min(item.label + " — " + std::to_string(percent) + "%"));
+                           escape_min(item.label + " — " + percent + "%"));
     }
     out += "</svg>";
     return out;

@@ -1,5 +1,7 @@
 #include "sheets/chart.hpp"
 
+#include <regex>
+
 #include <gtest/gtest.h>
 
 namespace brindel {
@@ -82,6 +84,21 @@ TEST(PieChart, AWholeSliceUsesTheLargeArc) {
     ASSERT_TRUE(svg);
     EXPECT_NE(svg->find(R"(d="M 118 110 L 118.0 22.0 A 88 88 0 1 1 118.0 22.0 Z")"), std::string::npos) << *svg;
     EXPECT_NE(svg->find("tout — 100%"), std::string::npos);
+}
+
+// Shares far outside any integer range (negative items) are written whole, small negative ones
+// without a minus sign on zero.
+TEST(PieChart, ExtremeSharesAreWrittenWhole) {
+    auto svg = chart(R"({"kind": "pie", "data": [{"label": "a", "value": 1e300}, {"label": "b", "value": -1e300},
+        {"label": "c", "value": 1}]})");
+    ASSERT_TRUE(svg);
+    // 1e302 and its opposite, every digit written.
+    EXPECT_TRUE(std::regex_search(*svg, std::regex(">a — 1[0-9]{302}%<"))) << *svg;
+    EXPECT_TRUE(std::regex_search(*svg, std::regex(">b — -1[0-9]{302}%<"))) << *svg;
+    EXPECT_NE(svg->find("c — 100%"), std::string::npos);
+    auto tiny = chart(R"({"kind": "pie", "data": [{"label": "a", "value": 1000}, {"label": "b", "value": -0.001}]})");
+    ASSERT_TRUE(tiny);
+    EXPECT_NE(tiny->find("b — 0%"), std::string::npos) << *tiny;
 }
 
 TEST(Charts, UndrawableSpecificationsGiveNothing) {

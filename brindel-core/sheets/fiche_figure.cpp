@@ -10,6 +10,9 @@ template <class... F>
 struct overloaded : F... {
     using F::operator()...;
 };
+// Clang still needs the guide that C++20 made implicit.
+template <class... F>
+overloaded(F...) -> overloaded<F...>;
 
 std::optional<std::string> content_of(const SvgFigure& f) {
     if (f.primitive && f.props) return render_figure(*f.primitive, *f.props);

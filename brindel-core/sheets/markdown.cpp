@@ -1,10 +1,14 @@
 #include "sheets/markdown.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm-extension_api.h>
@@ -357,6 +361,193 @@ private:
     bool header_row_ = false;
 };
 
+// The parser has slow paths that a hostile or broken text can reach: table rows are padded to
+// the header's width, wide rows are split in quadratic time, every link formed walks all the
+// brackets still open in its paragraph, and each raw HTML opener without its closer scans to
+// the end of the paragraph. Texts that go past these limits get the excess openers escaped with
+// a backslash, so they render as the plain text they would nearly be; sheets come nowhere near.
+constexpr std::size_t kMaxTableColumns = 128;
+constexpr std::size_t kMaxRowPipes = 2 * kMaxTableColumns + 4;
+constexpr std::size_t kMaxTableCells = 50'000;  // in the whole text
+constexpr std::size_t kMaxBracketWork = 1'000'000;  // in one run of non-blank lines
+constexpr std::size_t kMaxUnclosedHtml = 32;  // in one run of non-blank lines
+
+struct Line {
+    std::size_t begin = 0, end = 0;  // end excludes the line ending
+    std::size_t pipes = 0;
+};
+
+bool is_blank(std::string_view text, const Line& line) {
+    for (std::size_t i = line.begin; i < line.end; ++i) {
+        if (text[i] != ' ' && text[i] != '\t') return false;
+    }
+    return true;
+}
+
+// Where a table's delimiter row starts once block quote markers and indentation are skipped,
+// and its column count; nothing when the line is not one.
+std::optional<std::pair<std::size_t, std::size_t>> delimiter_row(std::string_view text, const Line& line) {
+    std::size_t i = line.begin;
+    while (i < line.end && (text[i] == ' ' || text[i] == '\t' || text[i] == '>')) ++i;
+    const std::size_t start = i;
+    std::size_t columns = 0;
+    bool pipe = false, in_dashes = false;
+    for (; i < line.end; ++i) {
+        const char c = text[i];
+        if (c == '-') {
+            if (!in_dashes) ++columns;
+            in_dashes = true;
+            continue;
+        }
+        if (c == '|') pipe = true;
+        else if (c != ':' && c != ' ' && c != '\t') return std::nullopt;
+        in_dashes = false;
+    }
+    if (!pipe || columns == 0) return std::nullopt;
+    return std::pair{start, columns};
+}
+
+bool escaped(std::string_view text, std::size_t pos) {
+    std::size_t n = 0;
+    while (pos > n && text[pos - n - 1] == '\\') ++n;
+    return n % 2 == 1;
+}
+
+// A raw HTML opener whose closer cannot follow on its line: its length, or 0.
+std::size_t html_opener(std::string_view text, std::size_t pos) {
+    const std::string_view rest = text.substr(pos);
+    if (rest.starts_with("<?")) return 2;
+    if (rest.starts_with("<![CDATA[")) return 9;
+    if (rest.starts_with("<!--")) return 4;
+    if (rest.size() > 2 && rest[1] == '!' && std::isalpha(static_cast<unsigned char>(rest[2]))) return 2;
+    return 0;
+}
+
+class Defuser {
+public:
+    explicit Defuser(std::string_view text) : text_(text) { split_lines(); }
+
+    // The text with a backslash inserted where a limit is passed; nothing when none is.
+    std::optional<std::string> run() {
+        for (std::size_t i = 0; i < lines_.size();) {
+            if (is_blank(text_, lines_[i])) {
+                ++i;
+                continue;
+            }
+            std::size_t j = i;
+            while (j < lines_.size() && !is_blank(text_, lines_[j])) ++j;
+            check_run(i, j);
+            i = j;
+        }
+        if (insert_at_.empty()) return std::nullopt;
+        std::sort(insert_at_.begin(), insert_at_.end());
+        insert_at_.erase(std::unique(insert_at_.begin(), insert_at_.end()), insert_at_.end());
+        std::string out;
+        out.reserve(text_.size() + insert_at_.size());
+        std::size_t from = 0;
+        for (std::size_t at : insert_at_) {
+            out.append(text_.substr(from, at - from));
+            out += '\\';
+            from = at;
+        }
+        out.append(text_.substr(from));
+        return out;
+    }
+
+private:
+    void split_lines() {
+        Line line;
+        for (std::size_t i = 0; i < text_.size(); ++i) {
+            const char c = text_[i];
+            if (c == '|') ++line.pipes;
+            if (c != '\n' && c != '\r') continue;
+            line.end = i;
+            lines_.push_back(line);
+            if (c == '\r' && i + 1 < text_.size() && text_[i + 1] == '\n') ++i;
+            line = Line{i + 1, i + 1, 0};
+        }
+        line.end = text_.size();
+        lines_.push_back(line);
+    }
+
+    void check_run(std::size_t first, std::size_t last) {
+        check_tables(first, last);
+        check_brackets(lines_[first].begin, lines_[last - 1].end);
+        check_html(first, last);
+    }
+
+    void check_tables(std::size_t first, std::size_t last) {
+        // The widest row from each line to the end of the run.
+        std::vector<std::size_t> widest_below(last - first + 1, 0);
+        for (std::size_t k = last; k-- > first;) {
+            widest_below[k - first] = std::max(widest_below[k - first + 1], lines_[k].pipes);
+        }
+        std::size_t pipes_above = lines_[first].pipes;
+        for (std::size_t i = first + 1; i < last; ++i) {
+            const Line& line = lines_[i];
+            const auto row = delimiter_row(text_, line);
+            if (!row) {
+                pipes_above += line.pipes;
+                continue;
+            }
+            const auto [start, columns] = *row;
+            const std::size_t widest = widest_below[i + 1 - first];
+            const std::size_t cells = columns * (last - i);
+            if (columns > kMaxTableColumns || pipes_above > kMaxRowPipes || widest > kMaxRowPipes ||
+                cells > kMaxTableCells - std::min(cells_, kMaxTableCells)) {
+                insert_at_.push_back(start);
+            } else {
+                cells_ += cells;
+            }
+            pipes_above += line.pipes;
+        }
+    }
+
+    // Each bracket closed costs about as many steps as there are brackets still open below it
+    // (the walk a link makes); the run's total is bounded, not its bracket count, so long task
+    // lists and reference lists stay as they are.
+    void check_brackets(std::size_t begin, std::size_t end) {
+        std::size_t open = 0, work = 0;
+        for (std::size_t i = begin; i < end && work <= kMaxBracketWork; ++i) {
+            if (text_[i] == '[' && !escaped(text_, i)) {
+                ++open;
+            } else if (text_[i] == ']' && open > 0 && !escaped(text_, i)) {
+                work += --open;
+            }
+        }
+        if (work <= kMaxBracketWork) return;
+        for (std::size_t i = begin; i < end; ++i) {
+            if (text_[i] == '[' && !escaped(text_, i)) insert_at_.push_back(i);
+        }
+    }
+
+    void check_html(std::size_t first, std::size_t last) {
+        std::vector<std::size_t> unclosed;
+        for (std::size_t l = first; l < last; ++l) {
+            const Line& line = lines_[l];
+            const std::string_view body = text_.substr(line.begin, line.end - line.begin);
+            // The last place each closer could end on this line.
+            const std::size_t pi = body.rfind("?>"), cdata = body.rfind("]]>"), comment = body.rfind("-->"),
+                              tag = body.rfind('>');
+            for (std::size_t i = body.find('<'); i != std::string_view::npos; i = body.find('<', i + 1)) {
+                const std::size_t at = line.begin + i;
+                const std::size_t len = html_opener(text_.substr(0, line.end), at);
+                if (len == 0 || escaped(text_, at)) continue;
+                const std::string_view opener = body.substr(i, len);
+                const std::size_t closer = opener == "<?" ? pi : opener == "<![CDATA[" ? cdata
+                                         : opener == "<!--" ? comment : tag;
+                if (closer == std::string_view::npos || closer < i + len) unclosed.push_back(at);
+            }
+        }
+        if (unclosed.size() > kMaxUnclosedHtml) insert_at_.insert(insert_at_.end(), unclosed.begin(), unclosed.end());
+    }
+
+    std::string_view text_;
+    std::vector<Line> lines_;
+    std::vector<std::size_t> insert_at_;
+    std::size_t cells_ = 0;
+};
+
 struct ParserFree {
     void operator()(cmark_parser* p) const { cmark_parser_free(p); }
 };
@@ -372,11 +563,13 @@ DocumentPtr parse_sheet(std::string_view markdown) {
     for (cmark_syntax_extension* e : {ext.table, ext.strikethrough, ext.tasklist}) {
         if (e) cmark_parser_attach_syntax_extension(parser.get(), e);
     }
+    const std::optional<std::string> defused = Defuser(markdown).run();
+    const std::string_view text = defused ? std::string_view(*defused) : markdown;
     // While it parses inlines the library adds the extensions' characters to a process-wide
     // table and removes them afterwards, so two parses must not overlap.
     static std::mutex parsing;
     const std::lock_guard lock(parsing);
-    cmark_parser_feed(parser.get(), markdown.data(), markdown.size());
+    cmark_parser_feed(parser.get(), text.data(), text.size());
     return DocumentPtr(cmark_parser_finish(parser.get()));
 }
 

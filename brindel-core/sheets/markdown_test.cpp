@@ -170,6 +170,79 @@ INSTANTIATE_TEST_SUITE_P(Hostile, MarkdownCase, ::testing::Values(
     Case{"NulReplaced", std::string_view("a\0b", 3), "<p>a\xef\xbf\xbd" "b</p>\n"}),
     CaseName);
 
+std::string repeat(std::string_view piece, std::size_t n) {
+    std::string out;
+    out.reserve(piece.size() * n);
+    for (std::size_t i = 0; i < n; ++i) out += piece;
+    return out;
+}
+
+std::size_t count(std::string_view text, std::string_view piece) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(piece); at != std::string_view::npos; at = text.find(piece, at + 1)) ++n;
+    return n;
+}
+
+// Texts that would make the parser pad millions of cells, split rows in quadratic time or walk
+// its bracket stack for every link render as the plain text they nearly are.
+TEST(Markdown, TablesPastTheLimitsStayText) {
+    const std::string wide_header = "|" + repeat("a|", 3000) + "\n|" + repeat("-|", 3000) + "\n" + repeat("x\n", 2000);
+    std::string html = markdown_to_html(wide_header);
+    EXPECT_EQ(html.find("<table>"), std::string::npos);
+    EXPECT_EQ(html.rfind("<p>|a|a|", 0), 0u);
+    EXPECT_LT(html.size(), wide_header.size() + 16);
+
+    html = markdown_to_html(repeat("|a", 30000) + "\n" + repeat("|-", 30000));
+    EXPECT_EQ(html, "<p>" + repeat("|a", 30000) + "\n" + repeat("|-", 30000) + "</p>\n");
+
+    // Within a block quote as well.
+    html = markdown_to_html("> |" + repeat("a|", 200) + "\n> |" + repeat("-|", 200));
+    EXPECT_EQ(html.find("<table>"), std::string::npos);
+
+    // Narrow but endless: rows times columns past the budget.
+    html = markdown_to_html("|" + repeat("a|", 100) + "\n|" + repeat("-|", 100) + "\n" + repeat("x\n", 1000));
+    EXPECT_EQ(html.find("<table>"), std::string::npos);
+
+    // Rows far wider than the table.
+    html = markdown_to_html("| a | b |\n|---|---|\n" + repeat("|", 30000) + "\n");
+    EXPECT_EQ(html.find("<table>"), std::string::npos);
+}
+
+TEST(Markdown, LargeOrdinaryTablesAndListsKeepTheirForm) {
+    // 128 columns and 300 rows: within every limit, rendered as the table it is.
+    const std::string table = "|" + repeat(" c |", 128) + "\n|" + repeat(":-:|", 128) + "\n" + repeat("|" + repeat(" 1 |", 128) + "\n", 300);
+    const std::string html = markdown_to_html(table);
+    EXPECT_EQ(count(html, "<th style=\"text-align: center\">c</th>"), 128u);
+    EXPECT_EQ(count(html, "<td style=\"text-align: center\">1</td>"), 128u * 300u);
+    // Thousands of task items and references in one block: each bracket closes at once.
+    EXPECT_EQ(count(markdown_to_html(repeat("- [ ] a\n", 5000)), "<input disabled=\"\" type=\"checkbox\"/>"), 5000u);
+    std::string refs;
+    for (int i = 0; i < 3000; ++i) refs += "[" + std::to_string(i) + "] ";
+    refs += "\n\n";
+    for (int i = 0; i < 3000; ++i) refs += "[" + std::to_string(i) + "]: /u" + std::to_string(i) + "\n";
+    EXPECT_EQ(count(markdown_to_html(refs), "<a href=\"/u"), 3000u);
+}
+
+TEST(Markdown, OpenBracketRunsStayText) {
+    EXPECT_EQ(markdown_to_html(repeat("![[]()", 25000)), "<p>" + repeat("![[]()", 25000) + "</p>\n");
+    EXPECT_EQ(markdown_to_html(repeat("[", 20000) + repeat("[]()", 20000)),
+              "<p>" + repeat("[", 20000) + repeat("[]()", 20000) + "</p>\n");
+    // The paragraph after a blank line is measured on its own and keeps its links.
+    const std::string html = markdown_to_html(repeat("![[]()", 2000) + "\n\n[a](/b)");
+    EXPECT_NE(html.find("<p><a href=\"/b\">a</a></p>"), std::string::npos);
+}
+
+TEST(Markdown, UnclosedHtmlOpenersStayText) {
+    for (std::string_view opener : {"<?", "<![CDATA[", "<!--", "<!A"}) {
+        SCOPED_TRACE(opener);
+        std::string escaped(opener);
+        escaped.replace(0, 1, "&lt;");
+        EXPECT_EQ(markdown_to_html("a " + repeat(opener, 2000)), "<p>a " + repeat(escaped, 2000) + "</p>\n");
+    }
+    // Closed ones are still copied as raw HTML.
+    EXPECT_EQ(markdown_to_html("a " + repeat("<?x?>", 100)), "<p>a " + repeat("<?x?>", 100) + "</p>\n");
+}
+
 TEST(Markdown, DeepNestingDoesNotExhaustTheStack) {
     const std::size_t depth = 20000;
     std::string quotes(depth, '>');

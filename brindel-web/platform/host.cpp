@@ -84,6 +84,22 @@ std::string reason_phrase(long status) {
     }
 }
 
+// Each byte outside the unreserved set is escaped, so a name stays one address of the same file:
+// accents and spaces reach the service as it names them, and "%2f" or "%2e" in a name never
+// become a separator or a dot segment once the address is decoded.
+void append_escaped(std::string& url, std::string_view name, bool keep_slashes) {
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        const bool unreserved = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
+                                c == '-' || c == '.' || c == '_' || c == '~' || (keep_slashes && c == '/');
+        if (unreserved) {
+            url += c;
+        } else {
+            url += fmt::format("%{:02X}", u);
+        }
+    }
+}
+
 }  // namespace
 
 bool is_success(long status) { return status >= 200 && status <= 299; }
@@ -116,19 +132,8 @@ std::optional<std::string> content_file_url(const Host& host, std::string_view r
         if (slash == std::string_view::npos) break;
         rest.remove_prefix(slash + 1);
     }
-    // Each byte outside the unreserved set is escaped, so names with accents or spaces stay one
-    // address of the same file.
     std::string url = base_url(host) + "/api/contenu/";
-    for (char c : relative) {
-        const auto u = static_cast<unsigned char>(c);
-        const bool unreserved = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
-                                c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
-        if (unreserved) {
-            url += c;
-        } else {
-            url += fmt::format("%{:02X}", u);
-        }
-    }
+    append_escaped(url, relative, true);
     return url;
 }
 
@@ -155,7 +160,9 @@ void fetch_content(const Host& host, std::string name, std::function<void(Conten
     }
     std::optional<fs::path> cache;
     if (auto dir = content_cache_dir(host)) cache = *dir / name;
-    std::string url = base_url(host) + "/api/contenu/" + name;
+    // One path segment, whatever the name holds.
+    std::string url = base_url(host) + "/api/contenu/";
+    append_escaped(url, name, false);
     log_http_debug("GET {}", url);
     host.http(HttpRequest{"GET", url, std::nullopt},
               [name, cache, done = std::move(done)](HttpResult result) {

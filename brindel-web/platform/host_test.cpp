@@ -251,6 +251,45 @@ TEST(FetchContent, NamesThatWouldLeaveTheCacheFolderAreRefusedWithoutARequest) {
     EXPECT_FALSE(fs::exists(f.local.path / "marvelin-brindel" / "x.json"));
 }
 
+// A name from the service is one path segment of the address: escaped slashes and dots in it
+// stay part of the name, whatever decodes the address (libcurl for files, the server for HTTP).
+TEST(FetchContent, EscapedSeparatorsInANameStayInTheContentFolder) {
+    const std::string name = "..%2f..%2f..%2fsecret.json";
+    TempDir root;
+    const fs::path contenu = root.path / "pack" / "api" / "contenu";
+    fs::create_directories(contenu);
+    std::ofstream(root.path / "secret.json") << "{\"secret\":1}";
+    Fixture f;
+    f.environment["BRINDEL_BASE_URL"] = "file://" + (root.path / "pack").string();
+    const std::string refused = text_of(f.fetch(name));
+    EXPECT_EQ(refused.rfind("ERROR " + name + ": ", 0), 0u) << refused;
+    EXPECT_FALSE(fs::exists(f.cache_file(name)));
+    // A file of that very name inside the folder is what the name means.
+    std::ofstream(contenu / name) << "inside";
+    EXPECT_EQ(text_of(f.fetch(name)), "inside");
+    EXPECT_EQ(text_of(f.fetch("geo é.json")).rfind("ERROR geo é.json: ", 0), 0u);
+
+    std::mutex mutex;
+    std::vector<std::pair<std::string, std::string>> asked;  // target as sent, path as decoded
+    LoopbackServer server([&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        asked.emplace_back(req.target, req.path);
+        if (req.path == "/secret.json") {
+            res.set_content("{\"secret\":1}", "application/json");
+        } else {
+            res.status = 404;
+        }
+    });
+    f.environment["BRINDEL_BASE_URL"] = server.origin();
+    EXPECT_EQ(text_of(f.fetch(name)), "inside") << "the service answered 404: the cached copy stands";
+    EXPECT_EQ(text_of(f.fetch("geo é.json")).rfind("ERROR geo é.json: HTTP 404", 0), 0u);
+    std::lock_guard lock(mutex);
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"/api/contenu/..%252f..%252f..%252fsecret.json", "/api/contenu/..%2f..%2f..%2fsecret.json"},
+        {"/api/contenu/geo%20%C3%A9.json", "/api/contenu/geo é.json"}};
+    EXPECT_EQ(asked, expected);
+}
+
 TEST(FetchContent, WithoutACacheFolderTheServiceStillAnswers) {
     FakeService service;
     service.answer("/api/contenu/a.json", 200, "fresh");

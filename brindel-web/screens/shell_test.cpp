@@ -68,6 +68,16 @@ TEST(Shell, UnknownPathsLandOnTheHall) {
     }
 }
 
+// Route parameters arrive as Unicode text, whatever bytes the path held.
+TEST(Shell, PathBytesThatAreNotUtf8BecomeReplacementCharacters) {
+    EXPECT_EQ(app_routes().parse("/classe/%FF"), Route{route::Classe{"\uFFFD"}});
+    EXPECT_EQ(app_routes().parse("/classe/cm%E9/recitation/le%20loup"), (Route{route::Recitation{"cm\uFFFD", "le loup"}}));
+    Shell s("/classe/%FF");
+    s.load();
+    EXPECT_EQ(s.history.path(), "/classe/%FF");
+    EXPECT_TRUE(s.app->query_by_text("Le contenu n'a pas pu être chargé."));  // the screen under that path
+}
+
 TEST(Shell, HallListsTheLevelsOnceTheCurriculumIsReady) {
     Shell s;
     s.service.answers["/api/contenu/curriculum.json"] = HttpResponse{

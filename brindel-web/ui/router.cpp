@@ -1,5 +1,7 @@
 #include "ui/router.hpp"
 
+#include "utf8.hpp"
+
 namespace brindel::ui {
 
 namespace {
@@ -26,6 +28,9 @@ std::string decode_segment(std::string_view s) {
         // A stray '%' is kept as it stands.
         out += s[i];
     }
+    // Parameters end up as page text, which must be Unicode: bytes that are not UTF-8 become
+    // U+FFFD here, once, rather than in every screen.
+    if (!is_valid_utf8(out)) return utf8_lossy(out);
     return out;
 }
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
+#include "ui/bridge.hpp"
 #include "ui/headless.hpp"
 #include "ui/router.hpp"
 
@@ -78,6 +80,12 @@ TEST(Routes, PathsMatchBySegmentCountAndStaticSegments) {
         {"/classe/c%20m%C3%A9", "Classe c mé"},
         {"/classe/a%2Fb", "Classe a/b"},
         {"/classe/100%", "Classe 100%"},
+        // Decoded bytes that are not UTF-8 become U+FFFD, one per byte.
+        {"/classe/%FF", "Classe \uFFFD"},
+        {"/classe/a%C3", "Classe a\uFFFD"},
+        {"/classe/%C3%A9%E9t%C3%A9", "Classe é\uFFFDté"},
+        {"/classe/%ED%A0%80", "Classe \uFFFD\uFFFD\uFFFD"},
+        {"/a%C0%AF/b", "Introuvable [a\uFFFD\uFFFD,b]"},
     };
     for (const auto& c : cases) {
         auto r = table().parse(c.path);
@@ -237,6 +245,28 @@ TEST(Router, EachPathGetsAFreshScreen) {
 Node Lost() { return link(Route{Hall{}}, {}, "Hall"); }
 
 TEST(Router, LinksOutsideARouterFailLoudly) { EXPECT_THROW(TestApp app(component(Lost)), MissingContext); }
+
+
+// A screen showing a parameter decoded from bytes that are not UTF-8: the page gets text it can
+// take (the bridge writes strict JSON and would refuse anything else).
+TEST(Router, ParametersThatAreNotUtf8ReachThePageAsReplacementCharacters) {
+    History h("/classe/%FF%C3");
+    VirtualLoop loop;
+    std::vector<std::string> sent;
+    Bridge bridge{[&](const std::string& message) { sent.push_back(message); }};
+    Runtime rt{loop, bridge.sink()};
+    bridge.attach(rt, &h);
+    rt.mount(component(App, &h));
+    loop.run_until_idle();
+    ASSERT_EQ(bridge.receive(R"({"type":"ready"})"), std::nullopt);
+    ASSERT_EQ(sent.size(), 2u);
+    Dom page;
+    std::vector<Edit> edits;
+    const auto message = nlohmann::json::parse(sent[1]);
+    for (const auto& e : message.at("edits")) edits.push_back(edit_from_json(e));
+    page.apply(edits);
+    EXPECT_NE(page.html().find("<h1>Classe \uFFFD\uFFFD</h1>"), std::string::npos) << page.html();
+}
 
 }  // namespace
 }  // namespace brindel::ui

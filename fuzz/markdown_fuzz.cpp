@@ -1,0 +1,22 @@
+// Lesson-sheet Markdown: any text renders, without a fault, as well-formed UTF-8.
+
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include <utf8proc.h>
+
+#include "sheets/markdown.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string html = brindel::markdown_to_html(std::string_view(reinterpret_cast<const char*>(data), size));
+    // The page receives this text as JSON, which must be valid UTF-8.
+    const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(html.data());
+    for (std::size_t i = 0; i < html.size();) {
+        utf8proc_int32_t cp = 0;
+        const auto n = utf8proc_iterate(p + i, static_cast<utf8proc_ssize_t>(html.size() - i), &cp);
+        if (n <= 0) std::abort();
+        i += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
