@@ -48,9 +48,13 @@ void BM_TutorAnswer(benchmark::State& state) {
     const auto engine = pack_engine();
     if (!engine) return state.SkipWithError("the pack does not build");
     const auto index = brindel::build_tutor_index(*engine);
-    brindel::TutorQuestion question{{{"user", "Je ne comprends pas ce que veut dire la condensation des nuages"}},
-                                    "cm1", "sciences", "le-cycle-de-l-eau"};
-    if (state.range(0) == 0) question.level = question.subject = question.code = std::nullopt;
+    brindel::TutorQuestion question;
+    question.messages = {{"user", "Je ne comprends pas ce que veut dire la condensation des nuages"}};
+    if (state.range(0) == 1) {
+        question.level = "cm1";
+        question.subject = "sciences";
+        question.code = "le-cycle-de-l-eau";
+    }
     for (auto _ : state) benchmark::DoNotOptimize(brindel::tutor_reply(*index, question));
 }
 BENCHMARK(BM_TutorAnswer)->Arg(1)->Arg(0)->ArgNames({"lesson"})->Unit(benchmark::kMicrosecond);
