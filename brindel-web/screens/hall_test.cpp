@@ -58,6 +58,7 @@ TEST(Hall, EachStageShowsItsFiguresAndClasses) {
         EXPECT_EQ(s.app->query_by_text("Le programme de l'école supérieure arrive.").has_value(),
                   std::string(c.button) == "École supérieure");
         for (const auto& b : s.app->all_by_role("button")) {
+            if (b.has_class("pibou-ticket-coin")) continue;  // the tutor floats over every screen
             bool picked = b.text().starts_with(c.button);
             EXPECT_EQ(b.attr("aria-pressed"), picked ? "true" : "false");
             EXPECT_EQ(b.attr("class"), picked ? "rounded-2xl border-2 border-or bg-or/10 p-4 text-left"
@@ -96,7 +97,10 @@ TEST(Hall, WithoutAPupilThereIsNoBannerPhotoOrNote) {
     EXPECT_EQ(s.app->html().find("Cette école n'a pas encore de nom ici"), std::string::npos);
     EXPECT_TRUE(s.app->get_by_role("heading", "École primaire").exists());
     // Only the class cards' pictures: no school photo.
-    for (const auto& img : s.app->all_by_role("img")) EXPECT_TRUE(img.attr("src")->starts_with("fresques/"));
+    for (const auto& img : s.app->all_by_role("img")) {
+        if (img.has_class("pibou-ticket-avatar")) continue;  // the tutor's portrait
+        EXPECT_TRUE(img.attr("src")->starts_with("fresques/")) << img.html();
+    }
 }
 
 // A household with two pupils, Léa current; the schools document is the case's.
