@@ -13,8 +13,7 @@ const std::string kPack = "file://" + std::string(BRINDEL_FIXTURE_DIR) + "/knowl
 
 // Goes to a path of the application the way an internal link does.
 void go(Session& s, const std::string& path) {
-    s.script("const a = document.createElement('a'); a.href = '" + path +
-             "'; document.getElementById('app').appendChild(a); a.click(); a.remove(); return '';");
+    s.open_internal(path);
 }
 
 // A real click on the first button whose text contains the given text.

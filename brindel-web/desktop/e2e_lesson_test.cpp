@@ -48,9 +48,7 @@ void shots(Session& s, const std::string& name) {
 }
 
 void go_to(Session& s, const std::string& path) {
-    // An internal anchor, followed by the application's router as a link of the hall would be.
-    s.script("const a = document.createElement('a'); a.href = '" + path + "'; a.textContent = 'x';"
-             "document.getElementById('app').appendChild(a); a.click(); a.remove(); return '';");
+    s.open_internal(path);
     ASSERT_TRUE(wait_for([&] { return s.path() == path; }, 10s)) << s.path();
 }
 

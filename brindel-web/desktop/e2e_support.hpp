@@ -172,6 +172,11 @@ struct Session {
         return v.is_string() ? v.get<std::string>() : v.dump();
     }
     std::string body_text() { return script("return document.body.innerText;"); }
+    // Goes to a path of the application the way an internal link does: the router follows it.
+    void open_internal(const std::string& path) {
+        script("const a = document.createElement('a'); a.href = '" + path + "'; a.textContent = 'x';"
+               "document.getElementById('app').appendChild(a); a.click(); a.remove(); return '';");
+    }
     std::string path() { return script("return location.pathname;"); }
     // A real click on the element the selector names: a user gesture for the page.
     void click(const std::string& selector) {

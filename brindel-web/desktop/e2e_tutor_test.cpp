@@ -17,8 +17,7 @@ constexpr const char* kLessonPath = "/classe/cm1/sciences/lecon/le-cycle-de-l-ea
 // Follows an internal address the way a link of a screen would (the lesson screen may not link
 // there yet).
 void go_to(Session& s, const std::string& path) {
-    s.script("const a = document.createElement('a'); a.href = '" + path + "'; a.textContent = 'x';"
-             "document.getElementById('app').appendChild(a); a.click(); a.remove(); return '';");
+    s.open_internal(path);
     wait_for([&] { return s.path() == path; }, 10s);
 }
 
