@@ -3,7 +3,7 @@
 # machine's apt sources (with this machine's trusted certificates, so it reaches the registries as
 # the machine does), clones the repository inside, runs both set-up commands (the application for
 # a few seconds under Xvfb, with a screenshot), then builds the Debian package, installs it with
-# apt, starts the installed program, and removes the package.
+# apt, measures the installed program's start-up, starts it for a screenshot, and removes the package.
 # Run as root. Usage: scripts/check-fresh-debian.sh [ROOT_FOLDER]   (default /tmp/brindel-fresh-debian)
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -88,6 +88,9 @@ log "package: exit $status, $deb ($(du -h "$root$deb" 2>/dev/null | cut -f1))"
 status=0
 run_in sh -c "DEBIAN_FRONTEND=noninteractive apt-get install -y $deb" >"$out/apt-install.log" 2>&1 || status=$?
 log "apt install ./...deb: exit $status; installed size $(run_in dpkg-query -W -f='${Installed-Size} KiB' marvelin-brindel 2>/dev/null)"
+run_in sh -c 'cd /root/brindel && NO_BUILD=1 bash scripts/measure-startup.sh build/release /usr/bin/brindel' \
+  >"$out/startup.log" 2>&1 || true
+log "installed program's start-up: $(grep -E '^(brindel|baseline|ratio)' "$out/startup.log" | tr -s ' ' | paste -sd ';')"
 run_in sh -c "DISPLAY=$display /usr/bin/brindel" >"$out/installed.log" 2>&1 &
 sleep 15
 xwd -root -display "$display" | convert xwd:- "$out/installed.png" || true

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Cold start to first painted screen and peak memory: the application against a bare
 # WebKitGTK window loading a static page, measured the same way, one run each, under Xvfb.
-# Usage: scripts/measure-startup.sh [build dir]   (default build/dev; builds both programs)
+# Usage: scripts/measure-startup.sh [build dir] [program]
+#   build dir: default build/dev (both programs are built there unless NO_BUILD is set)
+#   program:   the application to measure, default the one in the build dir (give an installed
+#              /usr/bin/brindel to measure the installed program against the same baseline)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/dev}
+app=${2:-$build/brindel-web/desktop/brindel}
 [ -n "${NO_BUILD:-}" ] || cmake --build "$build" --target brindel webkit-baseline >/dev/null
 display=":$((200 + $$ % 50))"
 Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
@@ -27,7 +31,7 @@ run() {  # prints "<ms> <peak KiB>"
 }
 
 read -r base_ms base_kib < <(run "$build/brindel-web/desktop/webkit-baseline")
-read -r app_ms app_kib < <(run "$build/brindel-web/desktop/brindel")
+read -r app_ms app_kib < <(run "$app")
 echo "baseline  first paint ${base_ms} ms  peak ${base_kib} KiB"
 echo "brindel   first paint ${app_ms} ms  peak ${app_kib} KiB"
 awk -v a="$app_ms" -v b="$base_ms" -v am="$app_kib" -v bm="$base_kib" \
