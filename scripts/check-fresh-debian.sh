@@ -15,7 +15,9 @@ log() { echo "[$(date +%T)] $*" | tee -a "$out/summary.txt"; }
 command -v debootstrap >/dev/null || apt-get install -y --no-install-recommends debootstrap
 command -v Xvfb >/dev/null || apt-get install -y --no-install-recommends xvfb
 command -v xwd >/dev/null || apt-get install -y --no-install-recommends x11-apps
-command -v convert >/dev/null || apt-get install -y --no-install-recommends imagemagick
+# ImageMagick's own convert: a different program of that name may come first on the PATH.
+[ -x /usr/bin/convert ] || apt-get install -y --no-install-recommends imagemagick
+convert=/usr/bin/convert
 
 mounted=()
 cleanup() {
@@ -66,7 +68,7 @@ log "bash scripts/test.sh"
 start=$(date +%s)
 status=0
 run_in sh -c 'cd /root/brindel && bash scripts/test.sh' >"$out/test.log" 2>&1 || status=$?
-log "test command: exit $status after $(($(date +%s) - start)) s; $(grep -E 'tests passed|tests failed' "$out/test.log" | tail -1)"
+log "test command: exit $status after $(($(date +%s) - start)) s; $(grep -E '^[0-9]+% tests passed' "$out/test.log" | paste -sd ';')"
 log "node in the fresh root: $(run_in node --version)"
 
 log "bash scripts/run.sh (10 s under Xvfb)"
@@ -75,7 +77,7 @@ run_in sh -c "cd /root/brindel && DISPLAY=$display bash scripts/run.sh" >"$out/r
 run_pid=$!
 for _ in $(seq 1 600); do grep -q 'starting' "$out/run.log" 2>/dev/null && break; kill -0 $run_pid 2>/dev/null || break; sleep 1; done
 sleep 10
-xwd -root -display "$display" | convert xwd:- "$out/run.png" || true
+xwd -root -display "$display" | "$convert" xwd:- "$out/run.png" || true
 log "run command: window up after $(($(date +%s) - start)) s (screenshot $out/run.png)"
 pkill -f /root/brindel/build/dev/brindel-web/desktop/brindel || true
 wait $run_pid 2>/dev/null || true
@@ -93,7 +95,7 @@ run_in sh -c 'cd /root/brindel && NO_BUILD=1 bash scripts/measure-startup.sh bui
 log "installed program's start-up: $(grep -E '^(brindel|baseline|ratio)' "$out/startup.log" | tr -s ' ' | paste -sd ';')"
 run_in sh -c "DISPLAY=$display /usr/bin/brindel" >"$out/installed.log" 2>&1 &
 sleep 15
-xwd -root -display "$display" | convert xwd:- "$out/installed.png" || true
+xwd -root -display "$display" | "$convert" xwd:- "$out/installed.png" || true
 pkill -f '^/usr/bin/brindel' || true
 log "installed program: screenshot $out/installed.png; $(grep -c 'starting' "$out/installed.log" || true) start line(s)"
 status=0
