@@ -79,7 +79,8 @@ for _ in $(seq 1 600); do grep -q 'starting' "$out/run.log" 2>/dev/null && break
 sleep 10
 xwd -root -display "$display" | "$convert" xwd:- "$out/run.png" || true
 log "run command: window up after $(($(date +%s) - start)) s (screenshot $out/run.png)"
-pkill -f /root/brindel/build/dev/brindel-web/desktop/brindel || true
+# run.sh starts it by a relative path.
+pkill -f '^build/dev/brindel-web/desktop/brindel' || true
 wait $run_pid 2>/dev/null || true
 
 log "bash scripts/package-deb.sh"
