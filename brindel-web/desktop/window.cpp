@@ -254,8 +254,8 @@ int run_window(const WindowSettings& settings) {
     const bool probing = probe::enabled();
     app->bridge = std::make_unique<ui::Bridge>([view, probing](const std::string& json) {
         evaluate(view, "window.brindelBridge.receive(" + json + ");");
-        // The hall's first screen with content is its list of classes.
-        if (probing) probe::check_painted(view, "#app li");
+        // The hall's first screen with content is its grid of class cards.
+        if (probing) probe::check_painted(view, "#app a[href^=\"/classe/\"]");
     });
     app->runtime = std::make_unique<ui::Runtime>(app->loop, app->bridge->sink());
     app->bridge->attach(*app->runtime, &app->history);
