@@ -26,8 +26,8 @@ run() {  # prints "<ms> <peak KiB>"
   # No session bus here: skip the accessibility bridge, whose time-out would dominate.
   out=$(DISPLAY=$display NO_AT_BRIDGE=1 BRINDEL_STARTUP_PROBE=1 HOME=$home XDG_CONFIG_HOME=$home/config \
         XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache BRINDEL_LOG=warn timeout 60 "$@") || true
-  painted=$(sed -n 's/^first-paint-unix-us //p' <<<"$out")
-  peak=$(sed -n 's/^peak-kib //p' <<<"$out")
+  painted=$(sed -n 's/^first-paint-unix-us //p' <<<"$out" | head -1)
+  peak=$(sed -n 's/^peak-kib //p' <<<"$out" | head -1)
   if [ -z "$painted" ] || [ -z "$peak" ]; then
     echo "$1 reported no painted screen" >&2
     return 1

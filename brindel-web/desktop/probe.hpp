@@ -62,7 +62,10 @@ inline void check_painted(WebKitWebView* view, const char* selector) {
         view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer) {
             JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
-            if (v && jsc_value_to_boolean(v)) {
+            // Several checks may be in flight when the screen first shows; report once.
+            static bool reported = false;
+            if (v && jsc_value_to_boolean(v) && !reported) {
+                reported = true;
                 std::printf("first-paint-unix-us %lld\npeak-kib %ld\n", static_cast<long long>(g_get_real_time()),
                             tree_peak_kib());
                 std::fflush(stdout);
