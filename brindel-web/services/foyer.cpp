@@ -47,7 +47,7 @@ std::optional<std::vector<Eleve>> decode_eleves(std::string_view text) {
     std::vector<Eleve> out;
     bool ok = list_of(doc, "eleves", out, [](const json& e, bool& good) {
         return Eleve{text_of(e, "id", true, good).value_or(""), text_of(e, "firstName", true, good).value_or(""),
-                     text_of(e, "birthDate", false, good), text_of(e, "userId", false, good)};
+                     text_of(e, "birthDate", false, good), text_of(e, "userId", false, good), std::nullopt, std::nullopt};
     });
     if (!ok) return std::nullopt;
     return out;
@@ -94,6 +94,20 @@ std::vector<Eleve> FoyerCtx::eleves() const {
 std::optional<std::string> FoyerCtx::eleve_courant() const {
     if (!std::holds_alternative<std::vector<Eleve>>(pupils.get())) return std::nullopt;
     return selected.get();
+}
+
+std::optional<std::string> FoyerCtx::classe_courante() const {
+    auto id = eleve_courant();
+    if (!id) return std::nullopt;
+    for (const auto& e : eleves())
+        if (e.id == *id) return e.classe;
+    return std::nullopt;
+}
+
+std::string per_pupil_key(std::string_view base, const std::optional<std::string>& pupil) {
+    std::string key(base);
+    if (pupil && !pupil->empty()) key += "." + *pupil;
+    return key;
 }
 
 void FoyerCtx::choisir_eleve(std::string id) const {

@@ -18,6 +18,10 @@ struct Eleve {
     std::string firstName;
     std::optional<std::string> birthDate;
     std::optional<std::string> userId;
+    // Pupils kept on this computer carry their class (a level key such as "ce1") and a drawn
+    // picture; the member service sends neither.
+    std::optional<std::string> classe;
+    std::optional<std::string> avatar;
     bool operator==(const Eleve&) const = default;
 };
 
@@ -77,8 +81,14 @@ struct FoyerCtx {
     std::vector<Eleve> eleves() const;
     // The selected id, only once the pupils are ready.
     std::optional<std::string> eleve_courant() const;
+    // The class of the current pupil, when it is known.
+    std::optional<std::string> classe_courante() const;
     void choisir_eleve(std::string id) const;
 };
+
+// The state key of something kept per pupil (unfinished series, settings, conversation): the base
+// key alone when nobody is selected. Pupil ids are plain names, so the key stays a file name.
+std::string per_pupil_key(std::string_view base, const std::optional<std::string>& pupil);
 
 // Reads the selection, starts the pupils loader and the schools loader, and provides the context.
 FoyerCtx& provide_foyer(const Host& host);

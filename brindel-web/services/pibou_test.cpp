@@ -262,7 +262,7 @@ TEST(PibouPanel, QuestionCarriesTheLessonAndThePupil) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         Tutor t(c.path);
-        t.reach.foyer->pupils.set(std::vector<Eleve>{{"el-1", "Léa", std::nullopt, std::nullopt}});
+        t.reach.foyer->pupils.set(std::vector<Eleve>{{"el-1", "Léa", std::nullopt, std::nullopt, std::nullopt, std::nullopt}});
         t.reach.foyer->selected.set("el-1");
         t.app->run_until_idle();
         t.toggle();
