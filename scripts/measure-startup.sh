@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Cold start to first painted screen and peak memory: the application against a bare
-# WebKitGTK window loading a static page, measured the same way, one run each, under Xvfb.
+# WebKitGTK window loading a static page, measured the same way under Xvfb, three runs each,
+# with compositing (the default) and without (WEBKIT_DISABLE_COMPOSITING_MODE=1). The program's
+# runs also time one screen change (click on a class card to the painted class screen) against
+# assigning that screen's final HTML to the page in one go.
 # Usage: scripts/measure-startup.sh [build dir] [program]
 #   build dir: default build/dev (both programs are built there unless NO_BUILD is set)
 #   program:   the application to measure, default the one in the build dir (give an installed
 #              /usr/bin/brindel to measure the installed program against the same baseline)
+#   RUNS=n     runs per program and mode (default 3)
 # Fails when a program quits or times out without reporting its first painted screen.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,26 +24,46 @@ trap 'kill $xvfb 2>/dev/null || true; rm -rf "$home"' EXIT
 read -r -t 30 -u "$displayfd" number || { echo "Xvfb did not start" >&2; exit 1; }
 display=":$number"
 
-run() {  # prints "<ms> <peak KiB>"
-  local start out painted peak
+run() {  # prints "<ms> <peak KiB> [<change ms> <insert ms>]"
+  local start out painted peak change insert
   start=$(date +%s%6N)
   # No session bus here: skip the accessibility bridge, whose time-out would dominate.
-  out=$(DISPLAY=$display NO_AT_BRIDGE=1 BRINDEL_STARTUP_PROBE=1 HOME=$home XDG_CONFIG_HOME=$home/config \
-        XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache BRINDEL_LOG=warn timeout 60 "$@") || true
+  out=$(DISPLAY=$display NO_AT_BRIDGE=1 BRINDEL_STARTUP_PROBE=1 BRINDEL_PROBE_SCREEN_CHANGE=1 HOME=$home \
+        XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache BRINDEL_LOG=warn \
+        timeout 60 "$@") || true
   painted=$(sed -n 's/^first-paint-unix-us //p' <<<"$out" | head -1)
   peak=$(sed -n 's/^peak-kib //p' <<<"$out" | head -1)
+  change=$(sed -n 's/^screen-change-ms //p' <<<"$out" | head -1)
+  insert=$(sed -n 's/^screen-insert-ms //p' <<<"$out" | head -1)
   if [ -z "$painted" ] || [ -z "$peak" ]; then
     echo "$1 reported no painted screen" >&2
     return 1
   fi
-  echo "$(( (painted - start) / 1000 )) $peak"
+  echo "$(( (painted - start) / 1000 )) $peak $change $insert"
 }
 
-base=$(run "$build/brindel-web/desktop/webkit-baseline")
-measured=$(run "$app")
-read -r base_ms base_kib <<<"$base"
-read -r app_ms app_kib <<<"$measured"
-echo "baseline  first paint ${base_ms} ms  peak ${base_kib} KiB"
-echo "brindel   first paint ${app_ms} ms  peak ${app_kib} KiB"
-awk -v a="$app_ms" -v b="$base_ms" -v am="$app_kib" -v bm="$base_kib" \
-  'BEGIN { printf "ratio     time %.2fx  memory %.2fx  (goal: within 1.3x)\n", a / b, am / bm }'
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+runs=${RUNS:-3}
+for mode in default no-compositing; do
+  if [ "$mode" = no-compositing ]; then export WEBKIT_DISABLE_COMPOSITING_MODE=1; else unset WEBKIT_DISABLE_COMPOSITING_MODE; fi
+  : >"$home/base" ; : >"$home/app"
+  for ((i = 1; i <= runs; i++)); do
+    run "$build/brindel-web/desktop/webkit-baseline" >>"$home/base"
+    run "$app" >>"$home/app"
+  done
+  base_ms=$(cut -d' ' -f1 "$home/base" | median); base_kib=$(cut -d' ' -f2 "$home/base" | median)
+  app_ms=$(cut -d' ' -f1 "$home/app" | median); app_kib=$(cut -d' ' -f2 "$home/app" | median)
+  echo "== $mode, $runs runs, medians"
+  echo "baseline  first paint ${base_ms} ms  peak ${base_kib} KiB   (runs: $(cut -d' ' -f1 "$home/base" | xargs))"
+  echo "brindel   first paint ${app_ms} ms  peak ${app_kib} KiB   (runs: $(cut -d' ' -f1 "$home/app" | xargs))"
+  awk -v a="$app_ms" -v b="$base_ms" -v am="$app_kib" -v bm="$base_kib" \
+    'BEGIN { printf "ratio     time %.2fx (goal <= 1.0x)  memory %.2fx (goal <= 1.1x)\n", a / b, am / bm }'
+  if awk '$3 == "" { missing = 1 } END { exit !missing }' "$home/app"; then
+    echo "screen change not measured"
+  else
+    change=$(cut -d' ' -f3 "$home/app" | median); insert=$(cut -d' ' -f4 "$home/app" | median)
+    awk -v c="$change" -v i="$insert" \
+      'BEGIN { printf "screen    change %.1f ms  one assignment %.1f ms  ratio %.2fx (goal <= 1.5x)\n", c, i, c / i }'
+  fi
+done

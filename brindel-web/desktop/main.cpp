@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "log.hpp"
@@ -19,7 +20,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> args = process_arguments(argc, argv);
     Registry registry = system_registry();
     if (handle_command_line(args, registry, system_launcher()) == StartAction::Exit) return 0;
-    register_program(own_program_path(), registry);
+    // Registering the link handler may run xdg-mime, a shell script: off the window's critical path.
+    std::thread registering([registry = std::move(registry)] { register_program(own_program_path(), registry); });
 
     WindowSettings settings;
     settings.title = std::string(kWindowTitle);
@@ -30,5 +32,7 @@ int main(int argc, char** argv) {
     const char* directives = std::getenv("BRINDEL_LOG");
     setup_logging(parse_log_directives(directives ? std::optional<std::string_view>(directives) : std::nullopt));
     spdlog::info("Marvelin Brindel {} starting", kVersion);
-    return run_window(settings);
+    int status = run_window(settings);
+    registering.join();
+    return status;
 }

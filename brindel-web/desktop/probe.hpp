@@ -54,26 +54,96 @@ inline long tree_peak_kib() {
     return total;
 }
 
-// Checks after two animation frames whether the page shows `selector`; if so, reports and quits.
-inline void check_painted(WebKitWebView* view, const char* selector) {
+// Prints the first-paint time and peak memory, once.
+inline void report_painted() {
+    std::printf("first-paint-unix-us %lld\npeak-kib %ld\n", static_cast<long long>(g_get_real_time()),
+                tree_peak_kib());
+    std::fflush(stdout);
+}
+
+// The screen-change measurement: click the first class card and time until the class screen is
+// painted, then time assigning that screen's final HTML, in one go, over the hall's. Both end on
+// the same double animation frame, so their ratio is what the bridge's edits cost over the
+// browser's own parsing and painting.
+inline constexpr const char* kScreenChangeScript = R"js(
+const frames = () => new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));
+const app = document.getElementById('app');
+const card = document.querySelector('#app a[href^="/classe/"]');
+const target = '#app a[href^="' + card.getAttribute('href') + '/"]';
+const hall = app.innerHTML;
+const shown = () => new Promise(resolve => {
+  if (document.querySelector(target)) return resolve();
+  const seen = new MutationObserver(() => {
+    if (document.querySelector(target)) { seen.disconnect(); resolve(); }
+  });
+  seen.observe(app, {childList: true, subtree: true, attributes: true});
+});
+const t0 = performance.now();
+card.click();
+await shown();
+await frames();
+const change = performance.now() - t0;
+const screen = app.innerHTML;
+app.innerHTML = hall;
+await frames();
+await frames();
+const t1 = performance.now();
+app.innerHTML = screen;
+await frames();
+const insert = performance.now() - t1;
+return change.toFixed(2) + ' ' + insert.toFixed(2);
+)js";
+
+inline bool measures_screen_change() {
+    const char* v = std::getenv("BRINDEL_PROBE_SCREEN_CHANGE");
+    return v && std::string(v) == "1";
+}
+
+inline void measure_screen_change(WebKitWebView* view) {
+    webkit_web_view_call_async_javascript_function(
+        view, kScreenChangeScript, -1, nullptr, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer) {
+            GError* error = nullptr;
+            JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+            if (v) {
+                char* text = jsc_value_to_string(v);
+                double change = 0, insert = 0;
+                if (std::sscanf(text, "%lf %lf", &change, &insert) == 2)
+                    std::printf("screen-change-ms %.2f\nscreen-insert-ms %.2f\n", change, insert);
+                g_free(text);
+                g_object_unref(v);
+            } else {
+                std::fprintf(stderr, "screen change not measured: %s\n", error ? error->message : "no result");
+            }
+            if (error) g_error_free(error);
+            std::fflush(stdout);
+            gtk_main_quit();
+        },
+        nullptr);
+}
+
+// Checks after two animation frames whether the page shows `selector`; if so, reports and quits
+// (or, when `then_screen_change`, measures a screen change first).
+inline void check_painted(WebKitWebView* view, const char* selector, bool then_screen_change = false) {
     std::string body = std::string("await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));"
                                    "return document.querySelector('") + selector + "') !== null;";
     webkit_web_view_call_async_javascript_function(
         view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer) {
+        [](GObject* source, GAsyncResult* result, gpointer measure_next) {
             JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
             // Several checks may be in flight when the screen first shows; report once.
             static bool reported = false;
             if (v && jsc_value_to_boolean(v) && !reported) {
                 reported = true;
-                std::printf("first-paint-unix-us %lld\npeak-kib %ld\n", static_cast<long long>(g_get_real_time()),
-                            tree_peak_kib());
-                std::fflush(stdout);
-                gtk_main_quit();
+                report_painted();
+                if (measure_next)
+                    measure_screen_change(WEBKIT_WEB_VIEW(source));
+                else
+                    gtk_main_quit();
             }
             if (v) g_object_unref(v);
         },
-        nullptr);
+        then_screen_change ? GINT_TO_POINTER(1) : nullptr);
 }
 
 }  // namespace brindel::probe

@@ -11,6 +11,7 @@
 #include "glib_loop.hpp"
 #include "log.hpp"
 #include "probe.hpp"
+#include "rendering.hpp"
 #include "screens/shell.hpp"
 #include "ui/bridge.hpp"
 #include "ui/node.hpp"
@@ -236,6 +237,10 @@ int run_window(const WindowSettings& settings) {
     WebKitSettings* ws = webkit_web_view_get_settings(app->view);
     webkit_settings_set_enable_developer_extras(ws, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(ws, FALSE);
+    if (paint_without_compositing(rendering_facts())) {
+        webkit_settings_set_hardware_acceleration_policy(ws, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        spdlog::info("no GPU: painting without compositing");
+    }
     g_signal_connect(app->view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
 
     app->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -252,10 +257,11 @@ int run_window(const WindowSettings& settings) {
                                        }},
                                   [view](std::string_view script) { evaluate(view, std::string(script)); });
     const bool probing = probe::enabled();
-    app->bridge = std::make_unique<ui::Bridge>([view, probing](const std::string& json) {
+    const bool screen_change = probing && probe::measures_screen_change();
+    app->bridge = std::make_unique<ui::Bridge>([view, probing, screen_change](const std::string& json) {
         evaluate(view, "window.brindelBridge.receive(" + json + ");");
         // The hall's first screen with content is its grid of class cards.
-        if (probing) probe::check_painted(view, "#app a[href^=\"/classe/\"]");
+        if (probing) probe::check_painted(view, "#app a[href^=\"/classe/\"]", screen_change);
     });
     app->runtime = std::make_unique<ui::Runtime>(app->loop, app->bridge->sink());
     app->bridge->attach(*app->runtime, &app->history);
