@@ -237,11 +237,15 @@ int run_window(const WindowSettings& settings) {
     WebKitSettings* ws = webkit_web_view_get_settings(app->view);
     webkit_settings_set_enable_developer_extras(ws, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(ws, FALSE);
-    if (paint_without_compositing(rendering_facts())) {
+    // WebDriver's screenshots wait for a composited frame: automated sessions keep compositing.
+    if (!settings.automation && paint_without_compositing(rendering_facts())) {
         webkit_settings_set_hardware_acceleration_policy(ws, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
         spdlog::info("no GPU: painting without compositing");
     }
     g_signal_connect(app->view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    // Starts the web process now, so that it boots while the interface is built; the page's
+    // requests are served from the main loop, once everything below is in place.
+    webkit_web_view_load_uri(app->view, (std::string(kOrigin) + "/").c_str());
 
     app->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(app->window), settings.title.c_str());
@@ -267,7 +271,6 @@ int run_window(const WindowSettings& settings) {
     app->bridge->attach(*app->runtime, &app->history);
     app->runtime->mount(ui::component(App, static_cast<const Host*>(&app->host), &app->history));
 
-    webkit_web_view_load_uri(app->view, (std::string(kOrigin) + "/").c_str());
     gtk_widget_show_all(app->window);
     gtk_main();
 
