@@ -63,6 +63,18 @@ def typo(text):
     return text
 
 
+# What a pupil can type and the shared answer check accepts: a decimal number (grouped by
+# thousands or not, "−" or "-"), a fraction a/b, or one to three lower-case words (the check
+# compares words exactly, so no capital, no punctuation).
+TYPED_NUMBER = re.compile(r"^[−-]?(\d{1,3}([ \u00a0\u202f]\d{3})+|\d+)(,\d+)?$")
+TYPED_FRACTION = re.compile(r"^[−-]?\d+/\d+$")
+TYPED_WORDS = re.compile(r"^[a-zàâäçéèêëîïôöùûüÿœæ'-]+( [a-zàâäçéèêëîïôöùûüÿœæ'-]+){0,2}$")
+
+
+def typed_answer_ok(answer):
+    return bool(TYPED_NUMBER.match(answer) or TYPED_FRACTION.match(answer) or TYPED_WORDS.match(answer))
+
+
 def split_fields(value, n=None):
     parts = [p.strip() for p in value.split(" | ")]
     if n is not None and len(parts) < n:
@@ -189,7 +201,10 @@ def parse_level(path):
                 elif key == "companion":
                     lesson.companion = tuple(split_fields(value, 2))
                 elif key == "q":
-                    prompt, answer, *others = [typo(x) for x in split_fields(value, 3)]
+                    # prompt | answer | wrong | wrong; with no wrong answer the pupil types it.
+                    prompt, answer, *others = [typo(x) for x in split_fields(value, 2)]
+                    if not others and not typed_answer_ok(answer):
+                        raise ValueError(f"réponse à taper mal formée : « {answer} »")
                     lesson.facts.append((prompt, answer, others))
                 else:
                     raise ValueError(f"unknown directive {key}")
