@@ -492,7 +492,9 @@ def main():
         for prompt, answer, others in lesson.facts:
             if answer in others:
                 problem(f"{lesson.where}: la réponse figure aussi parmi les leurres : {prompt}")
-            facts.append(OrderedDict(prompt=prompt, choices=place_answer(prompt, answer, others), answer=answer))
+            # A typed question keeps no choice: the engine then asks for the answer to be typed.
+            choices = place_answer(prompt, answer, others) if others else []
+            facts.append(OrderedDict(prompt=prompt, choices=choices, answer=answer))
         prompts = [f["prompt"] for f in facts]
         if len(set(prompts)) != len(prompts):
             problem(f"{lesson.where}: deux questions identiques dans « {lesson.title} »")
