@@ -169,7 +169,9 @@ def parse_level(path):
                 elif key == "trap":
                     lesson.traps.append(value)
                 elif key == "md":
-                    lesson.md.append(value)
+                    # Kept as written after "md: ", so a code block keeps its indentation.
+                    raw_md = line.lstrip().partition(":")[2]
+                    lesson.md.append(raw_md[1:].rstrip() if raw_md.startswith(" ") else raw_md.strip())
                 elif key == "fig":
                     prim, props, *cap = split_fields(value, 2)
                     fig = OrderedDict(kind="svg", primitive=prim, props=json.loads(props))
