@@ -324,7 +324,7 @@ struct Checker {
     // A collège or lycée sheet gives the method, an example solved in full and the usual mistakes.
     void audit_sheet_sections(ScopeAudit& audit, const std::string& level, const Lesson& lesson,
                               const FicheDoc* sheet) {
-        if (!sheet || primary_levels.contains(level)) return;
+        if (!sheet || !holds(kSheetSectionLevels, level)) return;
         const std::vector<std::string> missing = missing_sheet_sections(sheet->markdown);
         if (missing.empty()) return;
         std::string names;
@@ -566,7 +566,7 @@ struct Checker {
 
 ContentReport content_report(const ReportInput& input) {
     ContentReport report;
-    Checker checker{input, *input.engine, report, {}, {}};
+    Checker checker{input, *input.engine, report, {}, {}, {}};
     checker.documents();
     checker.client_view();
     checker.lessons();

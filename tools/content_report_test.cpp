@@ -279,23 +279,31 @@ TEST(PackAudit, TypedAnswerMustSurviveTheTrim) {
         EXPECT_FALSE(typed_answer_matchable(bad)) << bad;
 }
 
-// A collège or lycée sheet without its method or mistakes is a gap; a primary one is not held to it.
-TEST(ContentReport, SecondarySheetsNeedTheirSections) {
-    for (const char* stage : {"college", "lycee", "primaire"}) {
-        Pack pack;
-        pack.curriculum["levels"][0]["stage"] = stage;
-        std::string md = full_sheet("Rome", kLyceeSheetWordFloor);
-        md.replace(md.find("### Erreurs fréquentes"), std::string_view("### Erreurs fréquentes").size(), "Remarque");
-        pack.fiches["6e/histoire"]["rome"]["markdown"] = md;
-        const ContentReport r = report_of(pack, {}, {"6e"});
-        const bool flagged = std::any_of(r.problems.begin(), r.problems.end(), [](const std::string& p) {
+// The same small pack, moved to a level whose sheets and bank follow the stricter rules.
+Pack pack_at_5e();
+
+// At the levels that require them, a sheet without its method or its mistakes is a gap; it is a
+// problem only where the level is strict, like every other gap.
+TEST(ContentReport, SheetsNeedTheirSectionsWhereTheLevelSaysSo) {
+    auto flagged = [](const ContentReport& r) {
+        return std::any_of(r.problems.begin(), r.problems.end(), [](const std::string& p) {
             return p.find("« Rome » (rome): Erreurs fréquentes: the sheet lacks a section") != std::string::npos;
         });
-        EXPECT_EQ(flagged, std::string_view(stage) != "primaire") << stage;
-    }
+    };
+    std::string md = full_sheet("Rome", kLyceeSheetWordFloor);
+    md.replace(md.find("### Erreurs fréquentes"), std::string_view("### Erreurs fréquentes").size(), "Remarque");
+    Pack at_5e = pack_at_5e();
+    at_5e.fiches["5e/histoire"]["rome"]["markdown"] = md;
+    EXPECT_TRUE(flagged(report_of(at_5e, {}, {"5e"})));
+    EXPECT_FALSE(flagged(report_of(at_5e)));
+    ASSERT_FALSE(report_of(at_5e).audits.empty());
+    EXPECT_THAT(report_of(at_5e).audits[0].without_sections, ::testing::Contains(HasSubstr("« Rome » (rome): Erreurs fréquentes")));
+    // 6e is not (yet) held to it.
+    Pack at_6e;
+    at_6e.fiches["6e/histoire"]["rome"]["markdown"] = md;
+    EXPECT_FALSE(flagged(report_of(at_6e, {}, {"6e"})));
 }
 
-// The same small pack, moved to a level whose bank must be typed for a third.
 Pack pack_at_5e() {
     Pack pack;
     auto move = [](json& j) {
