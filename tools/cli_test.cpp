@@ -59,9 +59,11 @@ TEST(CliQuestions, PrintsTheSeriesAsCompactJson) {
     ASSERT_EQ(series.size(), 3u);
     for (const auto& q : series) {
         EXPECT_EQ(q.size(), 5u);
-        EXPECT_TRUE(q["multiple_choice"].get<bool>());
         EXPECT_TRUE(q["figure"].is_null());
-        EXPECT_TRUE(q["choices"].is_array());
+        // The stored question without choices is typed; the others are clicked.
+        const bool typed = q["prompt"] == "Lis : 2 500 000";
+        EXPECT_EQ(q["multiple_choice"].get<bool>(), !typed) << q["prompt"];
+        EXPECT_EQ(q["choices"].is_array(), !typed) << q["prompt"];
     }
     // Same seed, same series.
     EXPECT_EQ(cli({"questions", "--content", content, "--scope", "cm1/maths", "--title", "Les grands nombres", "--seed", "7"}).out,

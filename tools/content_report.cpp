@@ -73,6 +73,7 @@ struct Checker {
 
     // Client view of curriculum.json: the level records the screens read and the domain tree.
     std::set<std::string> primary_levels;
+    std::set<std::string> lycee_levels;
     // The notions each subject page lists, by scope.
     std::map<std::string, std::vector<std::string>> notions;
 
@@ -158,6 +159,7 @@ struct Checker {
                                         key, stage));
                 }
                 if (stage == "primaire") primary_levels.insert(key);
+                if (stage == "lycee") lycee_levels.insert(key);
                 auto teacher = level.find("teacher");
                 if (teacher == level.end() || !teacher->is_object()) {
                     problem(fmt::format("curriculum.json: {} lacks its teacher", where));
@@ -235,7 +237,7 @@ struct Checker {
                 ScopeAudit audit;
                 audit.scope = scope;
                 audit.strict = holds(in.strict_levels, level.key);
-                audit.word_floor = primary_levels.contains(level.key) ? kSheetWordFloor : kSecondarySheetWordFloor;
+                audit.word_floor = word_floor_of(level.key);
                 std::vector<std::string> lesson_texts;
                 if (!list) {
                     audit_notions(audit, lesson_texts);
@@ -282,6 +284,7 @@ struct Checker {
                         }
                     }
                     audit_lesson(audit, lesson, sheet, exercises && !series->empty());
+                    audit_sheet_sections(audit, level.key, lesson, sheet);
                     lesson_texts.push_back(lesson.title + "\n" + (sheet ? sheet->markdown : std::string()));
                 }
                 audit_notions(audit, lesson_texts);
@@ -309,6 +312,57 @@ struct Checker {
                     problem(fmt::format("coded-registry.json: {} « {} » is not a lesson of the curriculum", scope,
                                         title));
                 }
+            }
+        }
+    }
+
+    std::size_t word_floor_of(const std::string& level) const {
+        if (primary_levels.contains(level)) return kSheetWordFloor;
+        return lycee_levels.contains(level) ? kLyceeSheetWordFloor : kSecondarySheetWordFloor;
+    }
+
+    // A collège or lycée sheet gives the method, an example solved in full and the usual mistakes.
+    void audit_sheet_sections(ScopeAudit& audit, const std::string& level, const Lesson& lesson,
+                              const FicheDoc* sheet) {
+        if (!sheet || !holds(kSheetSectionLevels, level)) return;
+        const std::vector<std::string> missing = missing_sheet_sections(sheet->markdown);
+        if (missing.empty()) return;
+        std::string names;
+        for (const std::string& m : missing) names += (names.empty() ? "" : ", ") + m;
+        std::string item = fmt::format("« {} » ({}): {}", lesson.title, lesson.code, names);
+        if (audit.strict) problem(fmt::format("{} {}: the sheet lacks a section", audit.scope, item));
+        audit.without_sections.push_back(std::move(item));
+    }
+
+    // Per level, the stored questions asked as typed answers: at least a third at the levels that
+    // require it, and each typed answer one the answer check can match.
+    void typed_questions() {
+        for (const Level& level : engine.programme.levels) {
+            std::size_t total = 0, typed = 0;
+            for (const Subject& subject : level.subjects) {
+                const std::string scope = level.key + "/" + subject.key;
+                auto s = engine.bank_index.find(scope);
+                if (s == engine.bank_index.end()) continue;
+                for (const auto& [title, ref] : s->second) {
+                    const auto* facts = bank_facts(engine, ref.file, ref.export_, ref.lesson);
+                    if (!facts) continue;
+                    for (const Fact& f : *facts) {
+                        ++total;
+                        if (!f.choices.empty()) continue;
+                        ++typed;
+                        if (!typed_answer_matchable(f.answer)) {
+                            problem(fmt::format("{} « {} »: the typed answer « {} » of « {} » can never be matched",
+                                                scope, title, f.answer, f.prompt));
+                        }
+                    }
+                }
+            }
+            if (total == 0) continue;
+            out.typed_per_level.push_back({level.key, typed, total});
+            const bool required = holds(kTypedShareLevels, level.key) && holds(in.strict_levels, level.key);
+            if (required && typed * kTypedShareDenominator < total) {
+                problem(fmt::format("{}: only {} of {} bank questions are typed, at least a third must be", level.key,
+                                    typed, total));
             }
         }
     }
@@ -512,10 +566,11 @@ struct Checker {
 
 ContentReport content_report(const ReportInput& input) {
     ContentReport report;
-    Checker checker{input, *input.engine, report, {}, {}};
+    Checker checker{input, *input.engine, report, {}, {}, {}};
     checker.documents();
     checker.client_view();
     checker.lessons();
+    checker.typed_questions();
     checker.catalogue();
     checker.sheets();
     checker.geography();
@@ -546,15 +601,16 @@ std::string format_report(const ContentReport& r) {
     line(fmt::format("sheets: {} with {} figures", r.sheets, r.figures));
     line(fmt::format("lessons without exercises and without a sheet: {}", r.lessons_without_sheet.size()));
     for (const auto& l : r.lessons_without_sheet) line("  " + l);
-    line(fmt::format("teaching gaps per level and subject (sheets under {} words in primary, {} in collège "
-                     "and lycée; * = gaps are problems):",
-                     kSheetWordFloor, kSecondarySheetWordFloor));
-    line(fmt::format("  {:<22} {:>7} {:>8} {:>10} {:>6} {:>12} {:>8} {:>10}", "scope", "lessons", "no sheet",
-                     "no example", "short", "no exercises", "notions", "typography"));
+    line(fmt::format("teaching gaps per level and subject (sheets under {} words in primary, {} in collège, "
+                     "{} in lycée; * = gaps are problems):",
+                     kSheetWordFloor, kSecondarySheetWordFloor, kLyceeSheetWordFloor));
+    line(fmt::format("  {:<22} {:>7} {:>8} {:>10} {:>6} {:>9} {:>12} {:>8} {:>10}", "scope", "lessons", "no sheet",
+                     "no example", "short", "sections", "no exercises", "notions", "typography"));
     for (const ScopeAudit& a : r.audits) {
-        line(fmt::format("{} {:<22} {:>7} {:>8} {:>10} {:>6} {:>12} {:>8} {:>10}", a.strict ? '*' : ' ', a.scope,
-                         a.lessons, a.without_sheet.size(), a.without_example.size(), a.short_sheets.size(),
-                         a.without_exercises.size(), a.untaught_notions.size(), a.typography.size()));
+        line(fmt::format("{} {:<22} {:>7} {:>8} {:>10} {:>6} {:>9} {:>12} {:>8} {:>10}", a.strict ? '*' : ' ',
+                         a.scope, a.lessons, a.without_sheet.size(), a.without_example.size(), a.short_sheets.size(),
+                         a.without_sections.size(), a.without_exercises.size(), a.untaught_notions.size(),
+                         a.typography.size()));
     }
     for (const ScopeAudit& a : r.audits) {
         if (a.complete()) continue;
@@ -565,10 +621,14 @@ std::string format_report(const ContentReport& r) {
         list("no sheet", a.without_sheet);
         list("no worked example", a.without_example);
         list("short sheet", a.short_sheets);
+        list("sheet without", a.without_sections);
         list("no exercises", a.without_exercises);
         list("notion without lesson", a.untaught_notions);
         list("typography", a.typography);
     }
+    std::string typed;
+    for (const auto& t : r.typed_per_level) typed += fmt::format(" {} {}/{}", t.level, t.typed, t.total);
+    line(fmt::format("typed bank questions per level:{}", typed.empty() ? " none" : typed));
     std::string continents;
     for (const auto& [c, n] : r.capitals_per_continent) continents += fmt::format(" {} {}", c, n);
     line(fmt::format("geography: countries per continent:{}; rivers {}", continents, r.rivers));

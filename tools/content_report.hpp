@@ -34,14 +34,22 @@ struct ScopeAudit {
     std::vector<std::string> without_sheet;
     std::vector<std::string> without_example;  // a sheet that solves no example
     std::vector<std::string> short_sheets;     // under the word floor, with the count
+    std::vector<std::string> without_sections;  // collège and lycée sheets lacking method, example or mistakes
     std::vector<std::string> without_exercises;
     std::vector<std::string> untaught_notions;  // listed on the subject page, taught by no lesson
     std::vector<std::string> typography;        // sheets and bank questions with a breakable space
 
     bool complete() const {
-        return without_sheet.empty() && without_example.empty() && short_sheets.empty() &&
+        return without_sheet.empty() && without_example.empty() && short_sheets.empty() && without_sections.empty() &&
                without_exercises.empty() && untaught_notions.empty() && typography.empty();
     }
+};
+
+// How many stored questions of a level are typed.
+struct TypedShare {
+    std::string level;
+    std::size_t typed = 0;
+    std::size_t total = 0;
 };
 
 struct ContentReport {
@@ -60,6 +68,7 @@ struct ContentReport {
     std::size_t figures = 0;
     std::vector<std::string> lessons_without_sheet;  // lessons without exercises and without a sheet
     std::vector<ScopeAudit> audits;                  // per level and subject, in curriculum order
+    std::vector<TypedShare> typed_per_level;         // levels with a bank, in curriculum order
     std::vector<std::string> problems;
 };
 

@@ -213,7 +213,9 @@ TEST(ContentReport, BankThatNoLessonNamesIsNeverLoaded) {
 
 // A sheet of about the given length, with a worked example about Rome and its founder.
 std::string full_sheet(std::string_view title, std::size_t words = kSecondarySheetWordFloor) {
-    std::string md = fmt::format("## {}\n\n### Exemple résolu\n\nRomulus fonde Rome.\n\n", title);
+    std::string md = fmt::format("## {}\n\n### Méthode\n\n### Exemple résolu\n\nRomulus fonde Rome.\n\n"
+                                 "### Erreurs fréquentes\n\n",
+                                 title);
     for (std::size_t i = 0; i < words; ++i) md += "mot ";
     return md;
 }
@@ -252,6 +254,89 @@ TEST(ContentReport, TeachingGapsAreProblemsOnlyAtStrictLevels) {
     EXPECT_THAT(report_of(pack, {}, {"6e"}).problems, ::testing::Contains(HasSubstr("« L'Égypte » (egypte): no sheet")));
 }
 
+TEST(PackAudit, MissingSheetSectionsAreNamedInOrder) {
+    using V = std::vector<std::string>;
+    struct Case {
+        const char* markdown;
+        V missing;
+    };
+    for (const Case& c : {
+             Case{"## T\n### Méthode\n### Exemple résolu\n### Erreurs fréquentes\n", {}},
+             // The builder's own headings count too.
+             Case{"## T\n### La méthode\n1. a\n### Exemple résolu\n### Pièges à éviter\n", {}},
+             Case{"## T\n#### Méthode : lire une carte\n### Exemples\n### Erreurs fréquentes\n", {}},
+             Case{"## T\nLa méthode est dans le texte.\n### Exemple résolu\n", V{"Méthode", "Erreurs fréquentes"}},
+             Case{"## T\n###Méthode\n### Erreurs fréquentes\n", V{"Méthode", "Exemple résolu"}},
+             Case{"", V{"Méthode", "Exemple résolu", "Erreurs fréquentes"}},
+         }) {
+        EXPECT_EQ(missing_sheet_sections(c.markdown), c.missing) << c.markdown;
+    }
+}
+
+TEST(PackAudit, TypedAnswerMustSurviveTheTrim) {
+    for (std::string_view ok : {"12", "1\u00a0000", "chute", "grand cercle", "−4"}) EXPECT_TRUE(typed_answer_matchable(ok)) << ok;
+    for (std::string_view bad : {"", " 12", "12 ", "chute\u202f", "\u00a0chute", "chute\n"})
+        EXPECT_FALSE(typed_answer_matchable(bad)) << bad;
+}
+
+// The same small pack, moved to a level whose sheets and bank follow the stricter rules.
+Pack pack_at_5e();
+
+// At the levels that require them, a sheet without its method or its mistakes is a gap; it is a
+// problem only where the level is strict, like every other gap.
+TEST(ContentReport, SheetsNeedTheirSectionsWhereTheLevelSaysSo) {
+    auto flagged = [](const ContentReport& r) {
+        return std::any_of(r.problems.begin(), r.problems.end(), [](const std::string& p) {
+            return p.find("« Rome » (rome): Erreurs fréquentes: the sheet lacks a section") != std::string::npos;
+        });
+    };
+    std::string md = full_sheet("Rome", kLyceeSheetWordFloor);
+    md.replace(md.find("### Erreurs fréquentes"), std::string_view("### Erreurs fréquentes").size(), "Remarque");
+    Pack at_5e = pack_at_5e();
+    at_5e.fiches["5e/histoire"]["rome"]["markdown"] = md;
+    EXPECT_TRUE(flagged(report_of(at_5e, {}, {"5e"})));
+    EXPECT_FALSE(flagged(report_of(at_5e)));
+    ASSERT_FALSE(report_of(at_5e).audits.empty());
+    EXPECT_THAT(report_of(at_5e).audits[0].without_sections, ::testing::Contains(HasSubstr("« Rome » (rome): Erreurs fréquentes")));
+    // 6e is not (yet) held to it.
+    Pack at_6e;
+    at_6e.fiches["6e/histoire"]["rome"]["markdown"] = md;
+    EXPECT_FALSE(flagged(report_of(at_6e, {}, {"6e"})));
+}
+
+Pack pack_at_5e() {
+    Pack pack;
+    auto move = [](json& j) {
+        std::string text = j.dump();
+        for (std::size_t at = text.find("6e"); at != std::string::npos; at = text.find("6e", at + 2)) text.replace(at, 2, "5e");
+        j = json::parse(text);
+    };
+    for (json* j : {&pack.curriculum, &pack.lessons, &pack.fiches, &pack.recitations}) move(*j);
+    return pack;
+}
+
+TEST(ContentReport, ATypedThirdOfTheBankIsRequiredWhereTheLevelSaysSo) {
+    auto typed_problem = [](const ContentReport& r) {
+        return std::any_of(r.problems.begin(), r.problems.end(),
+                           [](const std::string& p) { return p.find("bank questions are typed") != std::string::npos; });
+    };
+    Pack pack = pack_at_5e();
+    const ContentReport choices_only = report_of(pack, {}, {"5e"});
+    EXPECT_TRUE(typed_problem(choices_only));
+    EXPECT_THAT(format_report(choices_only), HasSubstr("typed bank questions per level: 5e 0/2"));
+    // Not a requirement where the level is not strict.
+    EXPECT_FALSE(typed_problem(report_of(pack)));
+
+    pack.bank["H"]["Rome"][0]["choices"] = json::array();
+    const ContentReport one_typed = report_of(pack, {}, {"5e"});
+    EXPECT_FALSE(typed_problem(one_typed));
+    EXPECT_THAT(format_report(one_typed), HasSubstr("5e 1/2"));
+
+    pack.bank["H"]["Rome"][0]["answer"] = "Romulus ";
+    EXPECT_THAT(report_of(pack, {}, {"5e"}).problems,
+                ::testing::Contains(HasSubstr("the typed answer « Romulus  » of « Qui fonde Rome ? » can never be matched")));
+}
+
 // A primary sheet may be shorter than a collège one; the stage of the level decides.
 TEST(ContentReport, SheetWordFloorFollowsTheStage) {
     struct Case {
@@ -260,8 +345,8 @@ TEST(ContentReport, SheetWordFloorFollowsTheStage) {
         bool short_sheet;
     };
     for (const Case& c : {Case{"primaire", kSheetWordFloor, false}, Case{"primaire", kSheetWordFloor - 10, true},
-                          Case{"college", kSheetWordFloor, true}, Case{"lycee", kSheetWordFloor, true},
-                          Case{"lycee", kSecondarySheetWordFloor, false}}) {
+                          Case{"college", kSheetWordFloor, true}, Case{"college", kSecondarySheetWordFloor, false},
+                          Case{"lycee", kSecondarySheetWordFloor, true}, Case{"lycee", kLyceeSheetWordFloor, false}}) {
         Pack pack;
         pack.curriculum["levels"][0]["stage"] = c.stage;
         pack.fiches["6e/histoire"]["rome"]["markdown"] = full_sheet("Rome", c.words);

@@ -1,6 +1,7 @@
 #include "pack_audit.hpp"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 #include <cstdlib>
 #include <memory>
@@ -73,6 +74,50 @@ std::size_t word_count(std::string_view markdown) {
     std::size_t n = 0;
     for_each_word(markdown, [&](std::string_view) { ++n; });
     return n;
+}
+
+namespace {
+
+// The text of each Markdown heading line (##… followed by a space), without its hashes.
+template <class F>
+void for_each_heading(std::string_view markdown, F&& f) {
+    std::size_t pos = 0;
+    while (pos < markdown.size()) {
+        std::size_t end = markdown.find('\n', pos);
+        if (end == std::string_view::npos) end = markdown.size();
+        std::string_view line = markdown.substr(pos, end - pos);
+        pos = end + 1;
+        const std::size_t hashes = line.find_first_not_of('#');
+        if (hashes == 0 || hashes == std::string_view::npos || hashes > 6 || line[hashes] != ' ') continue;
+        line.remove_prefix(hashes);
+        const std::size_t text = line.find_first_not_of(' ');
+        if (text != std::string_view::npos) f(line.substr(text));
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> missing_sheet_sections(std::string_view markdown) {
+    bool method = false, example = false, mistakes = false;
+    for_each_heading(markdown, [&](std::string_view h) {
+        // "Méthode", "La méthode", "Méthode pour…", "Méthode : lire une carte".
+        method = method || h.find("éthode") != std::string_view::npos;
+        example = example || h.starts_with("Exemple");
+        mistakes = mistakes || h.starts_with("Erreurs fréquentes") || h.starts_with("Pièges à éviter");
+    });
+    std::vector<std::string> missing;
+    if (!method) missing.emplace_back("Méthode");
+    if (!example) missing.emplace_back("Exemple résolu");
+    if (!mistakes) missing.emplace_back("Erreurs fréquentes");
+    return missing;
+}
+
+bool typed_answer_matchable(std::string_view answer) {
+    // The white space a pupil's answer loses before it is compared, as far as a pack writes it.
+    static constexpr std::array<std::string_view, 6> kWhite{" ", "\t", "\n", "\r", "\u00a0", "\u202f"};
+    if (answer.empty()) return false;
+    return std::none_of(kWhite.begin(), kWhite.end(),
+                        [&](std::string_view w) { return answer.starts_with(w) || answer.ends_with(w); });
 }
 
 bool has_worked_example(std::string_view markdown) {

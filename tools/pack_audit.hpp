@@ -22,6 +22,26 @@ inline constexpr std::size_t kSheetWordFloor = 120;
 // mistakes: it cannot do that in a primary sheet's length.
 inline constexpr std::size_t kSecondarySheetWordFloor = 200;
 
+// A lycée sheet must teach a notion of the year's course, not summarise it.
+inline constexpr std::size_t kLyceeSheetWordFloor = 300;
+
+// Levels whose bank questions must be typed for at least a third (numbers, words, short
+// expressions): three choices make an answer too easy to guess.
+inline constexpr std::array<std::string_view, 6> kTypedShareLevels{"5e", "4e", "3e", "2de", "1re", "tle"};
+inline constexpr std::size_t kTypedShareDenominator = 3;
+
+// Levels whose sheets must give a method, a worked example and the usual mistakes (a level joins
+// once all its sheets do; 6e has fourteen sheets without a method).
+inline constexpr std::array<std::string_view, 6> kSheetSectionLevels{"5e", "4e", "3e", "2de", "1re", "tle"};
+
+// The sections a collège or lycée sheet holds besides the notion: its method, an example solved
+// in full and the usual mistakes. Returns the names of those the Markdown lacks, in that order.
+std::vector<std::string> missing_sheet_sections(std::string_view markdown);
+
+// Whether an expected typed answer can ever be matched: the pupil's answer is trimmed before the
+// comparison, so an answer that is empty or starts or ends with white space never is.
+bool typed_answer_matchable(std::string_view answer);
+
 // Words of a Markdown text: runs holding at least one letter or digit, markup alone excluded.
 std::size_t word_count(std::string_view markdown);
 

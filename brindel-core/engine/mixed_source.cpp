@@ -1,5 +1,7 @@
 #include "engine/mixed_source.hpp"
 
+#include "engine/registry.hpp"
+
 namespace brindel {
 
 CompanionBank companion_bank(const Engine& engine, std::string_view file, std::string_view section,
@@ -13,7 +15,7 @@ std::optional<Question> bank_question(const Engine& engine, const CompanionBank&
     const auto* facts = bank_facts(engine, bank.file, bank.section, bank.list);
     if (facts == nullptr || facts->empty()) return std::nullopt;
     const Fact& fact = (*facts)[index_below(rng, facts->size())];
-    return Question{fact.prompt, fact.answer, fact.choices, std::nullopt, true};
+    return stored_question(fact);
 }
 
 }  // namespace brindel

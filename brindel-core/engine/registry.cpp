@@ -33,6 +33,11 @@ std::optional<std::vector<Question>> session_loop(const QuestionSource& source, 
     return kept;
 }
 
+Question stored_question(const Fact& fact) {
+    if (fact.choices.empty()) return typed_question(fact.prompt, fact.answer);
+    return Question{fact.prompt, fact.answer, fact.choices, std::nullopt, true};
+}
+
 std::vector<Question> bank_loop(const std::vector<Fact>& facts, std::uint32_t seed) {
     std::vector<Question> kept;
     // No fact to draw from: an empty series rather than a read past the end.
@@ -42,7 +47,7 @@ std::vector<Question> bank_loop(const std::vector<Fact>& facts, std::uint32_t se
     for (int draws = 0; draws < max_draws && kept.size() < series_length; ++draws) {
         const Fact& fact = facts[index_below(rng, facts.size())];
         if (has_prompt(kept, fact.prompt)) continue;
-        kept.push_back(Question{fact.prompt, fact.answer, fact.choices, std::nullopt, true});
+        kept.push_back(stored_question(fact));
     }
     return kept;
 }

@@ -26,6 +26,9 @@ std::optional<std::vector<Question>> lesson_questions(const Engine& engine, std:
 // Up to 60 draws, keeping questions that differ from every kept one in prompt, answer or figure,
 // until ten are kept.
 std::optional<std::vector<Question>> session_loop(const QuestionSource& source, std::uint32_t seed);
+// A stored question as the pupil meets it: with its choices, or to be typed when it has none
+// (a number or a word is better typed than guessed among three).
+Question stored_question(const Fact& fact);
 // Up to 60 draws of stored questions, each prompt at most once. An empty list gives an empty series.
 std::vector<Question> bank_loop(const std::vector<Fact>& facts, std::uint32_t seed);
 

@@ -35,13 +35,15 @@ TEST(BankLessons, DrawEachStoredPromptAtMostOnce) {
         std::set<std::string> prompts;
         for (const auto& q : *qs) {
             prompts.insert(q.prompt);
-            EXPECT_TRUE(q.multiple_choice);
             EXPECT_FALSE(q.figure);
             if (q.prompt == "Un ?") {
+                EXPECT_TRUE(q.multiple_choice);
                 EXPECT_EQ(*q.choices, (std::vector<std::string>{"1", "2"}));
             }
+            // A stored question without choices is typed: no empty row of buttons to click.
             if (q.prompt == "Trois ?") {
-                EXPECT_TRUE(q.choices->empty());
+                EXPECT_FALSE(q.multiple_choice);
+                EXPECT_FALSE(q.choices.has_value());
             }
         }
         EXPECT_EQ(prompts.size(), 3u);

@@ -152,8 +152,8 @@ TEST(LessonSession, FewerThanTenQuestionsStillCountTenAndChoicesRevealTheAnswer)
     ASSERT_EQ(series.size(), 3u);
     for (std::size_t i = 0; i < series.size(); ++i) {
         const auto& q = series[i];
-        if (q.choices->empty()) {
-            // A stored question without choices is answered by typing: the group space may be left out.
+        if (!q.choices) {
+            // A stored question without choices is asked as a typed one: the group space may be left out.
             s.type("2005");
             EXPECT_EQ(s.feedback(), "✦ Juste !");
         } else {

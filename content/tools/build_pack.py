@@ -63,6 +63,18 @@ def typo(text):
     return text
 
 
+# What a pupil can type and the shared answer check accepts: a decimal number (grouped by
+# thousands or not, "−" or "-"), a fraction a/b, or one to three lower-case words (the check
+# compares words exactly, so no capital, no punctuation).
+TYPED_NUMBER = re.compile(r"^[−-]?(\d{1,3}([ \u00a0\u202f]\d{3})+|\d+)(,\d+)?$")
+TYPED_FRACTION = re.compile(r"^[−-]?\d+/\d+$")
+TYPED_WORDS = re.compile(r"^[a-zàâäçéèêëîïôöùûüÿœæ'-]+( [a-zàâäçéèêëîïôöùûüÿœæ'-]+){0,2}$")
+
+
+def typed_answer_ok(answer):
+    return bool(TYPED_NUMBER.match(answer) or TYPED_FRACTION.match(answer) or TYPED_WORDS.match(answer))
+
+
 def split_fields(value, n=None):
     parts = [p.strip() for p in value.split(" | ")]
     if n is not None and len(parts) < n:
@@ -157,7 +169,9 @@ def parse_level(path):
                 elif key == "trap":
                     lesson.traps.append(value)
                 elif key == "md":
-                    lesson.md.append(value)
+                    # Kept as written after "md: ", so a code block keeps its indentation.
+                    raw_md = line.lstrip().partition(":")[2]
+                    lesson.md.append(raw_md[1:].rstrip() if raw_md.startswith(" ") else raw_md.strip())
                 elif key == "fig":
                     prim, props, *cap = split_fields(value, 2)
                     fig = OrderedDict(kind="svg", primitive=prim, props=json.loads(props))
@@ -189,7 +203,10 @@ def parse_level(path):
                 elif key == "companion":
                     lesson.companion = tuple(split_fields(value, 2))
                 elif key == "q":
-                    prompt, answer, *others = [typo(x) for x in split_fields(value, 3)]
+                    # prompt | answer | wrong | wrong; with no wrong answer the pupil types it.
+                    prompt, answer, *others = [typo(x) for x in split_fields(value, 2)]
+                    if not others and not typed_answer_ok(answer):
+                        raise ValueError(f"réponse à taper mal formée : « {answer} »")
                     lesson.facts.append((prompt, answer, others))
                 else:
                     raise ValueError(f"unknown directive {key}")
@@ -477,7 +494,9 @@ def main():
         for prompt, answer, others in lesson.facts:
             if answer in others:
                 problem(f"{lesson.where}: la réponse figure aussi parmi les leurres : {prompt}")
-            facts.append(OrderedDict(prompt=prompt, choices=place_answer(prompt, answer, others), answer=answer))
+            # A typed question keeps no choice: the engine then asks for the answer to be typed.
+            choices = place_answer(prompt, answer, others) if others else []
+            facts.append(OrderedDict(prompt=prompt, choices=choices, answer=answer))
         prompts = [f["prompt"] for f in facts]
         if len(set(prompts)) != len(prompts):
             problem(f"{lesson.where}: deux questions identiques dans « {lesson.title} »")
