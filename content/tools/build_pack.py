@@ -77,7 +77,7 @@ class Lesson:
     def __init__(self, scope, title, where):
         self.scope = scope
         self.title = title
-        self.code = slug(title)
+        self.code = None  # given by the code ledger
         self.where = where
         self.texts = []
         self.examples = []
@@ -138,7 +138,7 @@ def parse_level(path):
                     level["_curricula"][f"{level['key']}/{subject['key']}"].append(domain)
                     chapter = lesson = None
                 elif key == "chapter":
-                    chapter = OrderedDict(code="ch-" + slug(value), title=typo(value), lessons=[])
+                    chapter = OrderedDict(code=None, title=typo(value), lessons=[], source_title=value)
                     domain["chapters"].append(chapter)
                     lesson = None
                 elif key == "lesson":
@@ -204,6 +204,122 @@ def place_answer(prompt, answer, others):
     spot = int(hashlib.sha1(prompt.encode()).hexdigest(), 16) % (len(choices) + 1)
     choices.insert(spot, answer)
     return choices
+
+
+# ---------------------------------------------------------------- codes
+
+# The codes a pupil reads: class, subject, number ("CM1-MAT-05" for a lesson, "CM1-MAT-CH02" for a
+# chapter). They are kept in src/codes.txt so that a code never changes once given: a new lesson
+# takes the next free number of its subject, a removed one keeps its number out of use. A title
+# changed in a class file must be changed in the ledger too, or the lesson gets a new code.
+CODES_FILE = "codes.txt"
+LEVEL_CODES = {"cp": "CP", "ce1": "CE1", "ce2": "CE2", "cm1": "CM1", "cm2": "CM2", "6e": "6E", "5e": "5E",
+               "4e": "4E", "3e": "3E", "2de": "2DE", "1re": "1RE", "tle": "TLE"}
+SUBJECT_CODES = {"francais": "FRA", "maths": "MAT", "monde": "QLM", "anglais": "ANG", "espagnol": "ESP",
+                 "arts": "ART", "emc": "EMC", "histoire": "HIS", "geographie": "GEO", "sciences": "SCI",
+                 "physique": "PHY", "svt": "SVT", "technologie": "TEC", "snt": "SNT", "ses": "SES",
+                 "philosophie": "PHI", "scientifique": "ESC"}
+KINDS = ("chapitre", "leçon")
+
+
+def code_prefix(scope):
+    level, subject = scope.split("/")
+    if level not in LEVEL_CODES or subject not in SUBJECT_CODES:
+        problem(f"{scope}: pas d'abréviation pour former les codes")
+        return None
+    return f"{LEVEL_CODES[level]}-{SUBJECT_CODES[subject]}-"
+
+
+def make_code(scope, kind, number):
+    return f"{code_prefix(scope)}{'CH' if kind == 'chapitre' else ''}{number:02d}"
+
+
+def code_number(code):
+    return int(re.search(r"(\d+)$", code).group(1))
+
+
+def read_ledger():
+    """(scope, kind, title) → [code, former codes], in file order."""
+    ledger = OrderedDict()
+    path = os.path.join(SRC, CODES_FILE)
+    if not os.path.exists(path):
+        return ledger
+    for s in read_lines(CODES_FILE):
+        scope, kind, code, title, *former = split_fields(s, 4)
+        if kind not in KINDS:
+            problem(f"{CODES_FILE}: genre inconnu « {kind} »")
+            continue
+        former = [f.strip() for f in (former[0].split(",") if former and former[0] else [])]
+        ledger[(scope, kind, title)] = [code, former]
+    return ledger
+
+
+def previous_codes():
+    """The lesson and chapter codes of the pack being replaced, per scope: a code a pupil may have
+    saved progress under, which a newly coded lesson of the same title takes as its former code."""
+    out = {}
+    try:
+        with open(os.path.join(OUT, "curriculum.json"), encoding="utf-8") as f:
+            doc = json.load(f)
+    except (OSError, ValueError):
+        return out
+    for scope, domains in doc.get("curricula", {}).items():
+        seen = out.setdefault(scope, set())
+        for d in domains:
+            for ch in d.get("chapters", []):
+                seen.add(ch.get("code"))
+                seen.update(l.get("code") for l in ch.get("lessons", []))
+    return out
+
+
+def assign_codes(levels):
+    """Gives every chapter and lesson its code from the ledger, adding new ones at the end.
+    Returns the ledger (to be written back) and the renames old code → new code per scope."""
+    ledger = read_ledger()
+    before = previous_codes()
+    used = {}
+    for (scope, kind, _), (code, _) in ledger.items():
+        used.setdefault((scope, kind), set()).add(code_number(code))
+        if sum(1 for (s2, k2, _), (c2, _) in ledger.items() if c2 == code and s2 == scope) > 1:
+            problem(f"{CODES_FILE}: code en double « {code} »")
+
+    def code_of(scope, kind, title, old_slug):
+        entry = ledger.get((scope, kind, title))
+        if entry is None:
+            taken = used.setdefault((scope, kind), set())
+            number = max(taken, default=0) + 1
+            taken.add(number)
+            former = [old_slug] if old_slug in before.get(scope, ()) else []
+            entry = ledger[(scope, kind, title)] = [make_code(scope, kind, number), former]
+        return entry[0]
+
+    for level in levels:
+        for scope, domains in level["_curricula"].items():
+            if code_prefix(scope) is None:
+                continue
+            for d in domains:
+                for ch in d["chapters"]:
+                    title = ch.pop("source_title")
+                    ch["code"] = code_of(scope, "chapitre", title, "ch-" + slug(title))
+                    for l in ch["lessons"]:
+                        l.code = code_of(scope, "leçon", l.title, slug(l.title))
+
+    renames = OrderedDict(lessons=OrderedDict(), chapters=OrderedDict())
+    for (scope, kind, _), (code, former) in ledger.items():
+        for old in former:
+            side = renames["chapters" if kind == "chapitre" else "lessons"]
+            side.setdefault(scope, OrderedDict())[old] = code
+    return ledger, renames
+
+
+def write_ledger(ledger):
+    lines = ["%% The codes of chapters and lessons, kept by build_pack.py: never reuse or change one.",
+             "%% scope | chapitre or leçon | code | title exactly as in the class file | former codes",
+             "%% A lesson renamed in its class file: rename it here too, or it gets a new code."]
+    for (scope, kind, title), (code, former) in ledger.items():
+        lines.append(" | ".join([scope, kind, code, title] + ([", ".join(former)] if former else [])))
+    with open(os.path.join(SRC, CODES_FILE), "w", encoding="utf-8") as f:
+        f.write("\n".join(lines) + "\n")
 
 
 # ---------------------------------------------------------------- other sources
@@ -433,6 +549,7 @@ def main():
     conjugations = load_conjugations()
     geo = load_geo()
     recitations = load_recitations()
+    ledger, renames = assign_codes(levels)
 
     lessons_by_scope = OrderedDict()
     all_lessons = []
@@ -600,6 +717,7 @@ def main():
     curriculum["levels"] = []
     curriculum["lessons"] = OrderedDict()
     curriculum["curricula"] = OrderedDict()
+    curriculum["renames"] = renames
     for level in levels:
         curricula = level.pop("_curricula")
         curriculum["levels"].append(level)
@@ -639,6 +757,7 @@ def main():
         return 1
 
     os.makedirs(OUT, exist_ok=True)
+    write_ledger(ledger)
     keep = set(docs)
     for name in os.listdir(OUT):
         if name.endswith(".json") and name not in keep:
