@@ -352,6 +352,7 @@ CONTINENT_PATHS = {
     "Europe": "M 105 50 Q 130 42 145 55 Q 140 70 120 78 Q 100 72 105 55 Z",
     "Afrique": "M 110 85 Q 145 82 155 105 Q 158 140 135 160 Q 108 158 100 130 Q 95 100 110 90 Z",
     "Asie": "M 155 40 Q 220 30 250 55 Q 260 85 230 95 Q 190 90 165 85 Q 150 70 155 45 Z",
+    "Océanie": "M 220 130 Q 250 128 260 145 Q 258 165 240 168 Q 215 162 218 140 Z",
 }
 
 # Longitude/latitude box of each continent mapped onto the box of its outline (x0, x1, y_top, y_bottom).
@@ -361,6 +362,7 @@ PROJECTION = {
     "Asie": ((25, 145, 55, -10), (158, 252, 42, 92)),
     "Amérique du Nord": ((-125, -60, 55, 8), (22, 82, 42, 88)),
     "Amérique du Sud": ((-82, -35, 12, -55), (48, 84, 103, 170)),
+    "Océanie": ((110, 180, -5, -48), (222, 256, 134, 164)),
 }
 
 
