@@ -456,6 +456,9 @@ def load_geo():
     return OrderedDict(capitals=capitals, rivers=rivers)
 
 
+OWN_AUTHOR = "Atelier Marvelin"  # the texts written for this pack
+
+
 def load_recitations():
     texts = []
     cur = None
@@ -465,8 +468,10 @@ def load_recitations():
         value = value.strip()
         if key == "texte":
             k, level, title, author = split_fields(value, 4)
-            cur = OrderedDict(key=k, title=typo(title), author=author, level=level, passages=[])
+            cur = OrderedDict(key=k, title=typo(title), author=author, source=None, level=level, passages=[])
             texts.append(cur)
+        elif key == "source":
+            cur["source"] = typo(value)
         elif key == "passage":
             passage = OrderedDict(title=typo(value), lines=[])
             cur["passages"].append(passage)
@@ -713,6 +718,15 @@ def main():
     for t in recitations["texts"]:
         if t["level"] not in known_levels:
             problem(f"récitation « {t['title']} » : niveau inconnu {t['level']}")
+        if not t["author"] or not t["source"]:
+            problem(f"récitation « {t['title']} » : il faut son auteur et sa source")
+    # Every class has texts to learn, at least half of them from the French heritage.
+    for lv in levels:
+        own = [t for t in recitations["texts"] if t["level"] == lv["key"]]
+        heritage = [t for t in own if t["author"] != OWN_AUTHOR]
+        if len(own) < 4 or 2 * len(heritage) < len(own):
+            problem(f"récitations de {lv['key']} : {len(own)} textes dont {len(heritage)} du patrimoine "
+                    "(il en faut au moins 4, la moitié du patrimoine)")
 
     # Documents.
     curriculum = OrderedDict()
