@@ -1,5 +1,6 @@
 #include "content_report.hpp"
 
+#include "pack_rules.hpp"
 #include <algorithm>
 #include <set>
 #include <utility>
@@ -9,6 +10,7 @@
 
 #include "engine/registry.hpp"
 #include "pack_audit.hpp"
+#include "pack_rules.hpp"
 #include "sheets/fiche_figure.hpp"
 
 namespace brindel::cli {
@@ -510,6 +512,11 @@ struct Checker {
                 if (p["lines"].empty()) problem(fmt::format("recitations.json: {} has a passage without lines", key));
             }
         }
+        for (auto& p : recitations_without_credit(root)) problem(std::move(p));
+    }
+
+    void bank_choices() {
+        for (auto& p : distractors_equal_to_answer(engine)) problem(std::move(p));
     }
 };
 
@@ -525,6 +532,7 @@ ContentReport content_report(const ReportInput& input) {
     checker.sheets();
     checker.geography();
     checker.recitations();
+    checker.bank_choices();
     return report;
 }
 

@@ -300,9 +300,21 @@ def assign_codes(levels):
             for d in domains:
                 for ch in d["chapters"]:
                     title = ch.pop("source_title")
+                    ch["title_key"] = title
                     ch["code"] = code_of(scope, "chapitre", title, "ch-" + slug(title))
                     for l in ch["lessons"]:
                         l.code = code_of(scope, "leçon", l.title, slug(l.title))
+
+    # A ledger title no class file uses any more: a removed lesson, or a renamed one whose code
+    # (and the progress saved under it) is lost unless its title is changed in the ledger too.
+    current = {(scope, "chapitre", ch["title_key"]) for level in levels for scope, domains in level["_curricula"].items()
+               for d in domains for ch in d["chapters"]}
+    current |= {(l.scope, "leçon", l.title) for level in levels for domains in level["_curricula"].values()
+                for d in domains for ch in d["chapters"] for l in ch["lessons"]}
+    for key, (code, _) in ledger.items():
+        if key not in current:
+            print(f"note : {code} ({key[0]}, {key[1]} « {key[2]} ») n'est plus utilisé ; "
+                  f"si le titre a changé, change-le dans {CODES_FILE}")
 
     renames = OrderedDict(lessons=OrderedDict(), chapters=OrderedDict())
     for (scope, kind, _), (code, former) in ledger.items():
