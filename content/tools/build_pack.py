@@ -328,8 +328,12 @@ def write_ledger(ledger):
     lines = ["%% The codes of chapters and lessons, kept by build_pack.py: never reuse or change one.",
              "%% scope | chapitre or leçon | code | title exactly as in the class file | former codes",
              "%% A lesson renamed in its class file: rename it here too, or it gets a new code."]
-    for (scope, kind, title), (code, former) in ledger.items():
-        lines.append(" | ".join([scope, kind, code, title] + ([", ".join(former)] if former else [])))
+    # Grouped by subject, each in the order its codes were given.
+    scopes = list(OrderedDict.fromkeys(scope for scope, _, _ in ledger))
+    for group in scopes:
+        for (scope, kind, title), (code, former) in ledger.items():
+            if scope == group:
+                lines.append(" | ".join([scope, kind, code, title] + ([", ".join(former)] if former else [])))
     with open(os.path.join(SRC, CODES_FILE), "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
 
