@@ -53,7 +53,7 @@ void BM_TutorAnswer(benchmark::State& state) {
     if (state.range(0) == 1) {
         question.level = "cm1";
         question.subject = "sciences";
-        question.code = "le-cycle-de-l-eau";
+        question.code = "CM1-SCI-01";
     }
     for (auto _ : state) benchmark::DoNotOptimize(brindel::tutor_reply(*index, question));
 }

@@ -1,5 +1,6 @@
 #include "content_report.hpp"
 
+#include "pack_rules.hpp"
 #include <algorithm>
 #include <set>
 #include <utility>
@@ -9,6 +10,7 @@
 
 #include "engine/registry.hpp"
 #include "pack_audit.hpp"
+#include "pack_rules.hpp"
 #include "sheets/fiche_figure.hpp"
 
 namespace brindel::cli {
@@ -22,6 +24,8 @@ constexpr std::string_view kCurriculum = "curriculum.json";
 
 // The continents the capitals lessons filter on, and the rivers the map of France can highlight.
 constexpr std::array<std::string_view, 4> kContinents{"Europe", "Afrique", "Asie", "Amériques"};
+// Continents only the lesson over every country asks; its distractors still come from the continent.
+constexpr std::array<std::string_view, 1> kWorldOnlyContinents{"Océanie"};
 constexpr std::array<std::string_view, 5> kMapRivers{"loire", "seine", "garonne", "rhone", "rhin"};
 constexpr std::array<std::string_view, 4> kStages{"primaire", "college", "lycee", "superieure"};
 // The world map is drawn in a 280 × 220 box.
@@ -478,7 +482,7 @@ struct Checker {
             if (!seen.insert(c.country).second) {
                 problem(fmt::format("geo.json: the country {} is listed twice", c.country));
             }
-            if (!holds(kContinents, c.continent)) {
+            if (!holds(kContinents, c.continent) && !holds(kWorldOnlyContinents, c.continent)) {
                 problem(fmt::format("geo.json: {} is in « {} », which no capitals lesson asks", c.country,
                                     c.continent));
             }
@@ -486,7 +490,10 @@ struct Checker {
                 problem(fmt::format("geo.json: the marker of {} ({}, {}) is off the world map", c.country, c.x, c.y));
             }
         }
-        for (std::string_view continent : kContinents) {
+        std::vector<std::string_view> asked(kContinents.begin(), kContinents.end());
+        for (std::string_view continent : kWorldOnlyContinents)
+            if (countries.contains(std::string(continent))) asked.push_back(continent);
+        for (std::string_view continent : asked) {
             const std::size_t n = countries[std::string(continent)].size();
             out.capitals_per_continent[std::string(continent)] = n;
             if (n < 3) {
@@ -559,6 +566,11 @@ struct Checker {
                 if (p["lines"].empty()) problem(fmt::format("recitations.json: {} has a passage without lines", key));
             }
         }
+        for (auto& p : recitations_without_credit(root)) problem(std::move(p));
+    }
+
+    void bank_choices() {
+        for (auto& p : distractors_equal_to_answer(engine)) problem(std::move(p));
     }
 };
 
@@ -575,6 +587,7 @@ ContentReport content_report(const ReportInput& input) {
     checker.sheets();
     checker.geography();
     checker.recitations();
+    checker.bank_choices();
     return report;
 }
 

@@ -51,7 +51,7 @@ struct Pack {
             {"kind": "image", "src": "fresques/6e.svg", "alt": "paysage"}]},
         "grece": {"markdown": "## La Grèce", "figures": []},
         "egypte": {"markdown": "## L'Égypte", "figures": []}}})");
-    json recitations = json::parse(R"({"texts": [{"key": "t", "title": "T", "author": "A", "level": "6e",
+    json recitations = json::parse(R"({"texts": [{"key": "t", "title": "T", "author": "A", "source": "S", "level": "6e",
         "passages": [{"title": "P", "lines": ["une ligne"]}]}]})");
 
     Pack() {
@@ -171,6 +171,13 @@ const FaultCase fault_cases[] = {
     {"RiverWithoutCity", [](Pack& p) { p.geo["rivers"][2]["cities"] = json::array(); }, "has no city"},
     {"RecitationOfUnknownLevel", [](Pack& p) { p.recitations["texts"][0]["level"] = "7e"; }, "unknown level 7e"},
     {"RecitationLackingAField", [](Pack& p) { p.recitations["texts"][0].erase("author"); }, "lacks one of"},
+    {"RecitationWithoutSource", [](Pack& p) { p.recitations["texts"][0].erase("source"); }, "« T » names no source"},
+    {"RecitationWithEmptyAuthor", [](Pack& p) { p.recitations["texts"][0]["author"] = " "; }, "« T » names no author"},
+    {"DistractorEqualToTheAnswer",
+     [](Pack& p) {
+         p.bank["H"]["Rome"][0] = {{"prompt", "La moitié de 1 ?"}, {"choices", {"0,5", "1/2", "2"}}, {"answer", "1/2"}};
+     },
+     "offers « 0,5 », the answer « 1/2 » again"},
     {"RecitationWithoutPassage", [](Pack& p) { p.recitations["texts"][0]["passages"] = json::array(); },
      "has no passage"},
     {"PrimarySubjectWithTooFewTestableLessons",

@@ -215,11 +215,11 @@ TEST(TutorReply, AnswersFromTheBundledSheets) {
     };
     // The reply never repeats the question, so a word of it in the reply was quoted from the sheet.
     const Case cases[] = {
-        {on_lesson("ça veut dire quoi condensation", "cm1", "sciences", "le-cycle-de-l-eau"),
+        {on_lesson("ça veut dire quoi condensation", "cm1", "sciences", "CM1-SCI-01"),
          {"Regarde ce que dit ta fiche « Le cycle de l'eau » :", "condensation"}},
-        {on_lesson("c'est quoi un nombre décimal ?", "6e", "maths", "les-nombres-decimaux"),
+        {on_lesson("c'est quoi un nombre décimal ?", "6e", "maths", "6E-MAT-02"),
          {"Regarde ce que dit ta fiche « Les nombres décimaux » :", "virgule"}},
-        {on_lesson("xqzw vlorp", "cm1", "sciences", "le-cycle-de-l-eau"),
+        {on_lesson("xqzw vlorp", "cm1", "sciences", "CM1-SCI-01"),
          {"Je n'ai rien trouvé dans ta fiche « Le cycle de l'eau »"}},
     };
     for (const auto& c : cases) {

@@ -12,7 +12,7 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr const char* kLessonPath = "/classe/cm1/sciences/lecon/le-cycle-de-l-eau";
+constexpr const char* kLessonPath = "/classe/cm1/sciences/lecon/CM1-SCI-01";
 
 // Follows an internal address the way a link of a screen would (the lesson screen may not link
 // there yet).
@@ -125,7 +125,7 @@ TEST_F(Window, TutorTalksWithTheServiceOnTheHallThenOnALessonThenSleeps) {
               json::parse(R"({"messages":[{"role":"user","text":"Bonjour Pibou"},)"
                           R"({"role":"assistant","text":"Réponse 1 :\nrelis ta fiche."},)"
                           R"({"role":"user","text":"Pourquoi il pleut ?"}],)"
-                          R"("level":"cm1","subject":"sciences","code":"le-cycle-de-l-eau"})"));
+                          R"("level":"cm1","subject":"sciences","code":"CM1-SCI-01"})"));
     s.screenshot("pibou-panel-lesson");
 
     service.asleep = true;

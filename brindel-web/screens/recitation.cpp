@@ -32,7 +32,7 @@ Passage read_passage(Reader& r, od::value v) {
 }
 
 Texte read_texte(Reader& r, od::value v) {
-    static constexpr Shape<5> shape{"Texte", {"key", "title", "author", "level", "passages"}};
+    static constexpr Shape<6> shape{"Texte", {"key", "title", "author", "level", "passages", "source"}, 5};
     Texte out;
     r.record(v, shape, [&](std::size_t i, od::value f) {
         switch (i) {
@@ -40,7 +40,9 @@ Texte read_texte(Reader& r, od::value v) {
             case 1: out.title = r.string(f); break;
             case 2: out.author = r.string(f); break;
             case 3: out.level = r.string(f); break;
-            default: out.passages = r.list<Passage>(f, [&](od::value e) { return read_passage(r, e); });
+            case 4: out.passages = r.list<Passage>(f, [&](od::value e) { return read_passage(r, e); }); break;
+            default:
+                if (!f.is_null()) out.source = r.string(f);
         }
     });
     return out;
@@ -224,7 +226,8 @@ Node Recitation(std::string level, std::string texte) {
                p({cls("font-semibold text-or-sombre text-xs uppercase tracking-[0.2em] dark:text-or")},
                  text("Récitation")),
                h1({cls("font-bold font-heading text-4xl text-nuit dark:text-ciel")}, text(t.title)),
-               p({cls("text-muted-foreground")}, text(t.author))),
+               p({cls("text-muted-foreground")}, text(t.author)),
+               t.source ? p({cls("text-muted-foreground text-xs")}, text(*t.source)) : empty()),
         div({cls("flex items-center gap-3")},
             div({cls("flex-1")}, component(ProgressBar, static_cast<unsigned>(marked.size()), static_cast<unsigned>(n),
                                            std::optional<std::string>("bg-nuit/10 dark:bg-white/10"))),

@@ -24,6 +24,7 @@ struct Texte {
     std::string author;
     std::string level;
     std::vector<Passage> passages;
+    std::optional<std::string> source;  // the edition the text comes from
     bool operator==(const Texte&) const = default;
 };
 

@@ -27,6 +27,18 @@ TEST(Textes, DocumentWithAFieldMissingCountsAsNoTexts) {
     }
 }
 
+TEST(Textes, SourceIsOptional) {
+    auto textes = decode_textes(
+        R"({"texts":[{"key":"a","title":"A","author":"Victor Hugo","level":"cp","passages":[],"source":"Les Contemplations, 1856"},)"
+        R"({"key":"b","title":"B","author":"C","level":"cp","passages":[]},)"
+        R"({"key":"c","title":"C","author":"C","level":"cp","passages":[],"source":null}]})");
+    ASSERT_TRUE(textes.has_value());
+    EXPECT_EQ((*textes)[0].source, "Les Contemplations, 1856");
+    EXPECT_EQ((*textes)[1].source, std::nullopt);
+    EXPECT_EQ((*textes)[2].source, std::nullopt);
+    EXPECT_FALSE(decode_textes(R"({"texts":[{"key":"a","title":"A","author":"B","level":"cp","passages":[],"source":3}]})"));
+}
+
 TEST(Textes, LoadKeepsTheLevelsTextsBundledFirstThenTheService) {
     ScreenApp s("/classe/cp");
     s.members["/api/eleves"] = R"({"eleves":[]})";

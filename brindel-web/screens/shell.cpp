@@ -88,9 +88,10 @@ Node screen_of(const Route& r) {
 
 // Everything that depends on the loaded content: mounted afresh at each retry.
 Node Loaded(const Host* host, History* history) {
-    provide_contenu(*host);
+    auto& contenu = provide_contenu(*host);
     auto& foyer = provide_foyer(*host);
     auto& carnet = provide_carnet(*host);
+    use_effect([&contenu, carnet] { follow_pack_renames(contenu, carnet); });
     provide_pibou(*host);
     // Pull the notebook of each newly current pupil.
     use_effect([&foyer, carnet] { carnet.follow_member(foyer.eleve_courant()); });

@@ -88,16 +88,35 @@ DomainUi read_domain(Reader& r, od::value v) {
     return out;
 }
 
+RenameTable read_rename_table(Reader& r, od::value v) {
+    RenameTable out;
+    r.map(v, [&](std::string scope, od::value codes) {
+        auto& table = out[std::move(scope)];
+        table.clear();
+        r.map(codes, [&](std::string old_code, od::value new_code) { table[std::move(old_code)] = r.string(new_code); });
+    });
+    return out;
+}
+
+CodeRenames read_renames(Reader& r, od::value v) {
+    static constexpr Shape<2> shape{"CodeRenames", {"lessons", "chapters"}, 0};
+    CodeRenames out;
+    r.record(v, shape, [&](std::size_t i, od::value f) { (i == 0 ? out.lessons : out.chapters) = read_rename_table(r, f); });
+    return out;
+}
+
 }  // namespace
 
 std::variant<CurriculumDoc, std::string> decode_curriculum(std::string_view text) {
     Reader reader;
     CurriculumDoc doc;
     std::string error = reader.run(text, [&](Reader& r, od::value root) {
-        static constexpr Shape<2> shape{"CurriculumDoc", {"levels", "curricula"}};
+        static constexpr Shape<3> shape{"CurriculumDoc", {"levels", "curricula", "renames"}, 2};
         r.record(root, shape, [&](std::size_t i, od::value f) {
             if (i == 0) {
                 doc.levels = r.list<LevelUi>(f, [&](od::value e) { return read_level(r, e); });
+            } else if (i == 2) {
+                doc.renames = read_renames(r, f);
             } else {
                 r.map(f, [&](std::string key, od::value domains) {
                     doc.curricula[std::move(key)] =

@@ -10,6 +10,7 @@
 #include "engine/content.hpp"
 #include "engine/engine.hpp"
 #include "host.hpp"
+#include "services/code_renames.hpp"
 #include "ui/runtime.hpp"
 #include "ui/signal.hpp"
 #include "ui/task.hpp"
@@ -67,6 +68,7 @@ struct DomainUi {
 struct CurriculumDoc {
     std::vector<LevelUi> levels;
     StringMap<std::vector<DomainUi>> curricula;  // "level/subject" → domains
+    CodeRenames renames;                         // codes of earlier packs, for the notebook
 };
 
 struct LessonEntry {

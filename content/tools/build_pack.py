@@ -89,7 +89,7 @@ class Lesson:
     def __init__(self, scope, title, where):
         self.scope = scope
         self.title = title
-        self.code = slug(title)
+        self.code = None  # given by the code ledger
         self.where = where
         self.texts = []
         self.examples = []
@@ -150,7 +150,7 @@ def parse_level(path):
                     level["_curricula"][f"{level['key']}/{subject['key']}"].append(domain)
                     chapter = lesson = None
                 elif key == "chapter":
-                    chapter = OrderedDict(code="ch-" + slug(value), title=typo(value), lessons=[])
+                    chapter = OrderedDict(code=None, title=typo(value), lessons=[], source_title=value)
                     domain["chapters"].append(chapter)
                     lesson = None
                 elif key == "lesson":
@@ -223,6 +223,138 @@ def place_answer(prompt, answer, others):
     return choices
 
 
+# ---------------------------------------------------------------- codes
+
+# The codes a pupil reads: class, subject, number ("CM1-MAT-05" for a lesson, "CM1-MAT-CH02" for a
+# chapter). They are kept in src/codes.txt so that a code never changes once given: a new lesson
+# takes the next free number of its subject, a removed one keeps its number out of use. A title
+# changed in a class file must be changed in the ledger too, or the lesson gets a new code.
+CODES_FILE = "codes.txt"
+LEVEL_CODES = {"cp": "CP", "ce1": "CE1", "ce2": "CE2", "cm1": "CM1", "cm2": "CM2", "6e": "6E", "5e": "5E",
+               "4e": "4E", "3e": "3E", "2de": "2DE", "1re": "1RE", "tle": "TLE"}
+SUBJECT_CODES = {"francais": "FRA", "maths": "MAT", "monde": "QLM", "anglais": "ANG", "espagnol": "ESP",
+                 "arts": "ART", "emc": "EMC", "histoire": "HIS", "geographie": "GEO", "sciences": "SCI",
+                 "physique": "PHY", "svt": "SVT", "technologie": "TEC", "snt": "SNT", "ses": "SES",
+                 "philosophie": "PHI", "scientifique": "ESC"}
+KINDS = ("chapitre", "leçon")
+
+
+def code_prefix(scope):
+    level, subject = scope.split("/")
+    if level not in LEVEL_CODES or subject not in SUBJECT_CODES:
+        problem(f"{scope}: pas d'abréviation pour former les codes")
+        return None
+    return f"{LEVEL_CODES[level]}-{SUBJECT_CODES[subject]}-"
+
+
+def make_code(scope, kind, number):
+    return f"{code_prefix(scope)}{'CH' if kind == 'chapitre' else ''}{number:02d}"
+
+
+def code_number(code):
+    return int(re.search(r"(\d+)$", code).group(1))
+
+
+def read_ledger():
+    """(scope, kind, title) → [code, former codes], in file order."""
+    ledger = OrderedDict()
+    path = os.path.join(SRC, CODES_FILE)
+    if not os.path.exists(path):
+        return ledger
+    for s in read_lines(CODES_FILE):
+        scope, kind, code, title, *former = split_fields(s, 4)
+        if kind not in KINDS:
+            problem(f"{CODES_FILE}: genre inconnu « {kind} »")
+            continue
+        former = [f.strip() for f in (former[0].split(",") if former and former[0] else [])]
+        ledger[(scope, kind, title)] = [code, former]
+    return ledger
+
+
+def previous_codes():
+    """The lesson and chapter codes of the pack being replaced, per scope: a code a pupil may have
+    saved progress under, which a newly coded lesson of the same title takes as its former code."""
+    out = {}
+    try:
+        with open(os.path.join(OUT, "curriculum.json"), encoding="utf-8") as f:
+            doc = json.load(f)
+    except (OSError, ValueError):
+        return out
+    for scope, domains in doc.get("curricula", {}).items():
+        seen = out.setdefault(scope, set())
+        for d in domains:
+            for ch in d.get("chapters", []):
+                seen.add(ch.get("code"))
+                seen.update(l.get("code") for l in ch.get("lessons", []))
+    return out
+
+
+def assign_codes(levels):
+    """Gives every chapter and lesson its code from the ledger, adding new ones at the end.
+    Returns the ledger (to be written back) and the renames old code → new code per scope."""
+    ledger = read_ledger()
+    before = previous_codes()
+    used = {}
+    for (scope, kind, _), (code, _) in ledger.items():
+        used.setdefault((scope, kind), set()).add(code_number(code))
+        if sum(1 for (s2, k2, _), (c2, _) in ledger.items() if c2 == code and s2 == scope) > 1:
+            problem(f"{CODES_FILE}: code en double « {code} »")
+
+    def code_of(scope, kind, title, old_slug):
+        entry = ledger.get((scope, kind, title))
+        if entry is None:
+            taken = used.setdefault((scope, kind), set())
+            number = max(taken, default=0) + 1
+            taken.add(number)
+            former = [old_slug] if old_slug in before.get(scope, ()) else []
+            entry = ledger[(scope, kind, title)] = [make_code(scope, kind, number), former]
+        return entry[0]
+
+    for level in levels:
+        for scope, domains in level["_curricula"].items():
+            if code_prefix(scope) is None:
+                continue
+            for d in domains:
+                for ch in d["chapters"]:
+                    title = ch.pop("source_title")
+                    ch["title_key"] = title
+                    ch["code"] = code_of(scope, "chapitre", title, "ch-" + slug(title))
+                    for l in ch["lessons"]:
+                        l.code = code_of(scope, "leçon", l.title, slug(l.title))
+
+    # A ledger title no class file uses any more: a removed lesson, or a renamed one whose code
+    # (and the progress saved under it) is lost unless its title is changed in the ledger too.
+    current = {(scope, "chapitre", ch["title_key"]) for level in levels for scope, domains in level["_curricula"].items()
+               for d in domains for ch in d["chapters"]}
+    current |= {(l.scope, "leçon", l.title) for level in levels for domains in level["_curricula"].values()
+                for d in domains for ch in d["chapters"] for l in ch["lessons"]}
+    for key, (code, _) in ledger.items():
+        if key not in current:
+            print(f"note : {code} ({key[0]}, {key[1]} « {key[2]} ») n'est plus utilisé ; "
+                  f"si le titre a changé, change-le dans {CODES_FILE}")
+
+    renames = OrderedDict(lessons=OrderedDict(), chapters=OrderedDict())
+    for (scope, kind, _), (code, former) in ledger.items():
+        for old in former:
+            side = renames["chapters" if kind == "chapitre" else "lessons"]
+            side.setdefault(scope, OrderedDict())[old] = code
+    return ledger, renames
+
+
+def write_ledger(ledger):
+    lines = ["%% The codes of chapters and lessons, kept by build_pack.py: never reuse or change one.",
+             "%% scope | chapitre or leçon | code | title exactly as in the class file | former codes",
+             "%% A lesson renamed in its class file: rename it here too, or it gets a new code."]
+    # Grouped by subject, each in the order its codes were given.
+    scopes = list(OrderedDict.fromkeys(scope for scope, _, _ in ledger))
+    for group in scopes:
+        for (scope, kind, title), (code, former) in ledger.items():
+            if scope == group:
+                lines.append(" | ".join([scope, kind, code, title] + ([", ".join(former)] if former else [])))
+    with open(os.path.join(SRC, CODES_FILE), "w", encoding="utf-8") as f:
+        f.write("\n".join(lines) + "\n")
+
+
 # ---------------------------------------------------------------- other sources
 
 
@@ -253,6 +385,7 @@ CONTINENT_PATHS = {
     "Europe": "M 105 50 Q 130 42 145 55 Q 140 70 120 78 Q 100 72 105 55 Z",
     "Afrique": "M 110 85 Q 145 82 155 105 Q 158 140 135 160 Q 108 158 100 130 Q 95 100 110 90 Z",
     "Asie": "M 155 40 Q 220 30 250 55 Q 260 85 230 95 Q 190 90 165 85 Q 150 70 155 45 Z",
+    "Océanie": "M 220 130 Q 250 128 260 145 Q 258 165 240 168 Q 215 162 218 140 Z",
 }
 
 # Longitude/latitude box of each continent mapped onto the box of its outline (x0, x1, y_top, y_bottom).
@@ -262,6 +395,7 @@ PROJECTION = {
     "Asie": ((25, 145, 55, -10), (158, 252, 42, 92)),
     "Amérique du Nord": ((-125, -60, 55, 8), (22, 82, 42, 88)),
     "Amérique du Sud": ((-82, -35, 12, -55), (48, 84, 103, 170)),
+    "Océanie": ((110, 180, -5, -48), (222, 256, 134, 164)),
 }
 
 
@@ -355,6 +489,9 @@ def load_geo():
     return OrderedDict(capitals=capitals, rivers=rivers)
 
 
+OWN_AUTHOR = "Atelier Marvelin"  # the texts written for this pack
+
+
 def load_recitations():
     texts = []
     cur = None
@@ -364,8 +501,10 @@ def load_recitations():
         value = value.strip()
         if key == "texte":
             k, level, title, author = split_fields(value, 4)
-            cur = OrderedDict(key=k, title=typo(title), author=author, level=level, passages=[])
+            cur = OrderedDict(key=k, title=typo(title), author=author, source=None, level=level, passages=[])
             texts.append(cur)
+        elif key == "source":
+            cur["source"] = typo(value)
         elif key == "passage":
             passage = OrderedDict(title=typo(value), lines=[])
             cur["passages"].append(passage)
@@ -450,6 +589,7 @@ def main():
     conjugations = load_conjugations()
     geo = load_geo()
     recitations = load_recitations()
+    ledger, renames = assign_codes(levels)
 
     lessons_by_scope = OrderedDict()
     all_lessons = []
@@ -613,12 +753,22 @@ def main():
     for t in recitations["texts"]:
         if t["level"] not in known_levels:
             problem(f"récitation « {t['title']} » : niveau inconnu {t['level']}")
+        if not t["author"] or not t["source"]:
+            problem(f"récitation « {t['title']} » : il faut son auteur et sa source")
+    # Every class has texts to learn, at least half of them from the French heritage.
+    for lv in levels:
+        own = [t for t in recitations["texts"] if t["level"] == lv["key"]]
+        heritage = [t for t in own if t["author"] != OWN_AUTHOR]
+        if len(own) < 4 or 2 * len(heritage) < len(own):
+            problem(f"récitations de {lv['key']} : {len(own)} textes dont {len(heritage)} du patrimoine "
+                    "(il en faut au moins 4, la moitié du patrimoine)")
 
     # Documents.
     curriculum = OrderedDict()
     curriculum["levels"] = []
     curriculum["lessons"] = OrderedDict()
     curriculum["curricula"] = OrderedDict()
+    curriculum["renames"] = renames
     for level in levels:
         curricula = level.pop("_curricula")
         curriculum["levels"].append(level)
@@ -658,6 +808,7 @@ def main():
         return 1
 
     os.makedirs(OUT, exist_ok=True)
+    write_ledger(ledger)
     keep = set(docs)
     for name in os.listdir(OUT):
         if name.endswith(".json") and name not in keep:
