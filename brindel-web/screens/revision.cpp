@@ -93,7 +93,7 @@ Node RevisionsDuJour(std::string level) {
                    div({cls("flex items-center gap-3")},
                        span({cls("grid size-10 flex-none place-items-center rounded-xl bg-or/25 text-or-sombre "
                                  "dark:text-or")},
-                            component(Icon, std::string("Clock"), std::optional<std::string>("size-5"))),
+                            component(Icon, std::string("RotateCcw"), std::optional<std::string>("size-5"))),
                        div({cls("flex flex-col")},
                            h2({cls("font-heading font-semibold text-lg text-nuit leading-tight dark:text-ciel")},
                               text("Révisions du jour")),
@@ -132,7 +132,9 @@ Node RevisionRecapCard(std::string level, RevisionRecap recap) {
         rows.push_back(keyed(std::to_string(i),
                              component(RecapRow, l.title,
                                        l.errors == 0 ? fmt::format("{} sur {}, sans faute", l.total, l.total)
-                                                     : fmt::format("{} sur {}", l.total - std::min(l.errors, l.total),
+                                                     : fmt::format("{} juste{} sur {}",
+                                                                   l.total - std::min(l.errors, l.total),
+                                                                   l.total - std::min(l.errors, l.total) > 1 ? "s" : "",
                                                                    l.total),
                                        fmt::format("{}/20", session_mark(l.errors, l.total)))));
     }

@@ -140,9 +140,11 @@ TEST(RevisionSeries, RunsToItsRecapAndRecordsOneAttemptPerLesson) {
     const auto expected = revision_series(*engine, "cm1", plan.due, static_cast<std::uint32_t>(now % 2147483647));
     ASSERT_EQ(expected.questions.size(), 9u);
 
+    EXPECT_TRUE(s.app->query_by_text("Pibou"));
     s.app->click(s.app->get_by_role("link", "Réviser · 9 questions"));
     s.settle();
     EXPECT_EQ(s.history.path(), "/classe/cm1/revisions");
+    EXPECT_FALSE(s.app->query_by_text("Pibou")) << "the tutor stays away while the board shows";
     EXPECT_TRUE(s.app->query_by_text("9 questions tirées de 3 leçons à revoir."));
 
     // Wrong on the first question, right on the others; 2 s to answer, then the 900 ms verdict.
@@ -175,6 +177,7 @@ TEST(RevisionSeries, RunsToItsRecapAndRecordsOneAttemptPerLesson) {
 
     // The recap, over the page.
     ASSERT_TRUE(s.app->query_by_text("Révisions terminées"));
+    EXPECT_TRUE(s.app->query_by_text("Pibou")) << "the recap is no session";
     EXPECT_TRUE(s.app->query_by_text("3 leçons revues"));
     const Carnet after = s.notebook();
     for (const auto& [key, tally] : by_key) {
