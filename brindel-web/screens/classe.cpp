@@ -6,6 +6,7 @@
 
 #include "kit/kit.hpp"
 #include "screens/recitation.hpp"
+#include "screens/revision.hpp"
 #include "screens/shell.hpp"
 #include "services/carnet.hpp"
 #include "ui/runtime.hpp"
@@ -215,6 +216,7 @@ Node Classe(std::string level) {
 
     return main_(
         {cls("mx-auto flex w-full max-w-4xl flex-col gap-6 px-6 py-8")}, std::move(hero),
+        keyed("revisions", component(RevisionsDuJour, lv.key)),
         div({cls("flex flex-col items-center gap-6 md:flex-row md:items-start")},
             div({cls("flex-none md:sticky md:top-6")}, component(TeacherCard, lv, done, total)),
             div({cls("flex w-full min-w-0 flex-1 flex-col gap-4")}, std::move(missions))),

@@ -5,7 +5,9 @@
 #include <fmt/format.h>
 
 #include "kit/kit.hpp"
+#include "screens/revision.hpp"
 #include "screens/shell.hpp"
+#include "services/carnet.hpp"
 #include "ui/runtime.hpp"
 
 namespace brindel {
@@ -226,11 +228,31 @@ Node Hall() {
         classes = div({cls("grid gap-4 sm:grid-cols-2")}, std::move(cards));
     }
 
+    // The reviews of the current pupil's class; with no class known, those of every class the
+    // notebook has lessons of.
+    std::vector<std::string> review_levels;
+    if (auto classe = foyer.classe_courante()) {
+        review_levels.push_back(*classe);
+    } else {
+        const Carnet& notebook = use_context<CarnetCtx>().carnet.get();
+        for (const auto& level : doc.levels) {
+            const std::string prefix = level.key + "/";
+            auto mentions = [&](const std::string& key) { return key.starts_with(prefix); };
+            if (std::any_of(notebook.done.begin(), notebook.done.end(), mentions) ||
+                std::any_of(notebook.attempts.begin(), notebook.attempts.end(),
+                            [&](const auto& item) { return mentions(item.first); }))
+                review_levels.push_back(level.key);
+        }
+    }
+    std::vector<Node> reviews;
+    for (const auto& level : review_levels) reviews.push_back(keyed(level, component(RevisionsDuJour, level)));
+
     return main_({cls("mx-auto flex w-full max-w-5xl flex-col gap-6 px-6 py-8")},
                  header({cls("flex flex-col gap-2")}, component(BandeauEleve),
                         h1({cls("font-extrabold text-3xl text-nuit tracking-tight dark:text-ciel")}, text("Les écoles")),
                         p({cls("text-muted-foreground text-sm")},
                           text("Quatre écoles sous un même toit — choisis la tienne, puis ta classe."))),
+                 reviews.empty() ? empty() : div({cls("flex flex-col gap-3")}, std::move(reviews)),
                  div({cls("grid gap-6 md:grid-cols-[280px_1fr]")},
                      nav({cls("grid grid-cols-2 content-start gap-3 md:grid-cols-1"), aria("label", "Les écoles")},
                          std::move(stage_buttons)),

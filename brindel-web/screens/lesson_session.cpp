@@ -69,9 +69,12 @@ Node LessonSession(std::vector<Question> questions, ProgressFn on_progress, Fini
     const Question& q = questions[index];
     const AnswerStatus status = board.status.get();
 
-    auto answer = [board, &scope, expected = q.answer, count, host, on_progress, on_finish](std::string text) {
+    auto* listener = try_use_context<AnswerListener>();
+    auto answer = [board, &scope, expected = q.answer, count, host, on_progress, on_finish, listener,
+                   index](std::string text) {
         if (board.status.peek() != AnswerStatus::Pending) return;
         const bool right = answer_is_right(text, expected);
+        if (listener && listener->on_answer) listener->on_answer(index, right);
         board.status.set(right ? AnswerStatus::Right : AnswerStatus::Wrong);
         if (!right) board.errors.update([](std::uint64_t& n) { ++n; });
         scope.spawn(advance_after_pause(board, count, host, on_progress, on_finish));

@@ -27,6 +27,11 @@ struct RecapInfo {
 };
 
 using ProgressFn = std::function<void(std::size_t index)>;
+// Told of each answer when it is given (the question's index, whether it was right), when a
+// component above the board provides it: for series that record more than the error count.
+struct AnswerListener {
+    std::function<void(std::size_t index, bool right)> on_answer;
+};
 using FinishFn = std::function<void(std::uint64_t errors, std::uint64_t seconds)>;
 
 // One question at a time: answered once, verdict shown for 900 ms, then the next one. After the

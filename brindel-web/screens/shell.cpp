@@ -8,6 +8,7 @@
 #include "screens/hall.hpp"
 #include "screens/lecon.hpp"
 #include "screens/recitation.hpp"
+#include "screens/revision.hpp"
 #include "services/carnet.hpp"
 #include "services/content.hpp"
 #include "services/foyer.hpp"
@@ -29,6 +30,7 @@ const Routes<Route>& app_routes() {
                                        &route::Lecon::subject, &route::Lecon::code),
         route_for<route::Recitation, Route>("/classe/:level/recitation/:texte", &route::Recitation::level,
                                             &route::Recitation::texte),
+        route_for<route::Revisions, Route>("/classe/:level/revisions", &route::Revisions::level),
         route_for<route::Introuvable, Route>("/:..segments", &route::Introuvable::segments),
     }};
     return routes;
@@ -76,6 +78,8 @@ Node screen_of(const Route& r) {
                 return component(Recitation, v.level, v.texte);
             } else if constexpr (std::is_same_v<V, route::Lecon>) {
                 return component(Lecon, v.level, v.subject, v.code);
+            } else if constexpr (std::is_same_v<V, route::Revisions>) {
+                return component(Revisions, v.level);
             } else if constexpr (std::is_same_v<V, route::Curriculum>) {
                 return component(Curriculum, v.level, v.subject);
             } else {

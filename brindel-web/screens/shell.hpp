@@ -34,6 +34,10 @@ struct Lecon {
     std::string code;
     bool operator==(const Lecon&) const = default;
 };
+struct Revisions {
+    std::string level;
+    bool operator==(const Revisions&) const = default;
+};
 struct Recitation {
     std::string level;
     std::string texte;
@@ -46,7 +50,7 @@ struct Introuvable {
 }  // namespace route
 
 using Route = std::variant<route::Racine, route::Hall, route::Classe, route::Curriculum, route::Lecon,
-                           route::Recitation, route::Introuvable>;
+                           route::Recitation, route::Revisions, route::Introuvable>;
 
 const ui::Routes<Route>& app_routes();
 

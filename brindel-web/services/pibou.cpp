@@ -241,7 +241,9 @@ Node PibouCoin() {
 
     const std::optional<Route> route = nav.current();
     const std::optional<PibouLesson> lesson = lesson_context(route, contenu);
-    if (lesson && ctx.seance_en_cours.get()) {
+    // The daily review's series is an exercise session too, over several lessons.
+    const bool review_series = route && std::holds_alternative<route::Revisions>(*route);
+    if ((lesson || review_series) && ctx.seance_en_cours.get()) {
         // Hidden during an exercise session; the state stays, the panel comes back closed.
         if (chat.open.peek()) chat.open.set(false);
         return empty();
