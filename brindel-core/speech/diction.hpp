@@ -40,6 +40,7 @@ std::string spoken_text(std::string_view text);
 struct Passage {
     std::string scope;
     std::string text;
+    bool operator==(const Passage&) const = default;
 };
 
 // Which page words a mark of the script stands for.

@@ -11,6 +11,7 @@
 #include "services/carnet.hpp"
 #include "services/content.hpp"
 #include "services/foyer.hpp"
+#include "services/lecture.hpp"
 #include "services/pibou.hpp"
 #include "ui/runtime.hpp"
 
@@ -92,6 +93,7 @@ Node Loaded(const Host* host, History* history) {
     auto& foyer = provide_foyer(*host);
     auto& carnet = provide_carnet(*host);
     provide_pibou(*host);
+    provide_lecture(*host);
     // Pull the notebook of each newly current pupil.
     use_effect([&foyer, carnet] { carnet.follow_member(foyer.eleve_courant()); });
     return router<Route>({.routes = app_routes(), .screen = screen_of, .layout = Coquille, .history = history, .unmatched = {}});
