@@ -109,7 +109,7 @@ Node Bubble(PibouMessage m, std::size_t index) {
     // Each reply can be heard: its words are the page block "pibou-<index>".
     const std::string scope = "pibou-" + std::to_string(index);
     std::vector<speech::Passage> said{{scope, m.text}};
-    return div({cls("flex items-start")},
+    return div({cls("grid grid-cols-[1fr_auto] items-start")},
                p({cls("mb-3 mr-8 whitespace-pre-wrap rounded-2xl rounded-bl-sm bg-muted px-3 py-2 text-sm leading-relaxed"),
                   data("lu", scope)},
                  text(m.text)),
