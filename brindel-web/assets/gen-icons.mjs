@@ -15,7 +15,7 @@ const names = {
   FlaskConical: "flask-conical", GraduationCap: "graduation-cap", Home: "house",
   Landmark: "landmark", Languages: "languages", Lock: "lock", Palette: "palette",
   RotateCcw: "rotate-ccw", Scale: "scale", Sparkles: "sparkles", Speech: "speech",
-  Wrench: "wrench", X: "x",
+  Volume2: "volume-2", Wrench: "wrench", X: "x",
 };
 
 const rows = [];

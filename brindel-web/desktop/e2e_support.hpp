@@ -133,8 +133,10 @@ struct Session {
     std::string id;
 
     explicit Session(const std::string& base_url) : Session(std::optional<std::string>(base_url), BRINDEL_EXE) {}
-    // Another program (an installed copy), with or without a base address in its environment.
-    Session(const std::optional<std::string>& base_url, const std::string& binary) {
+    // Another program (an installed copy), with or without a base address in its environment,
+    // and more variables ("NAME=value") when given.
+    Session(const std::optional<std::string>& base_url, const std::string& binary,
+            const std::vector<std::string>& more_env = {}) {
         int port = brindel::testing::unused_loopback_port();
         std::vector<std::string> env{
             "DISPLAY=" + Display::get().name,
@@ -145,6 +147,7 @@ struct Session {
             "XDG_CACHE_HOME=" + (home.path / "cache").string(),
         };
         if (base_url) env.push_back("BRINDEL_BASE_URL=" + *base_url);
+        env.insert(env.end(), more_env.begin(), more_env.end());
         driver = std::make_unique<Process>(std::vector<std::string>{WEBDRIVER_EXECUTABLE, "--port=" + std::to_string(port)}, env);
         http = std::make_unique<httplib::Client>("127.0.0.1", port);
         http->set_read_timeout(60, 0);

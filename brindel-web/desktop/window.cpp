@@ -17,6 +17,7 @@
 #include "ui/node.hpp"
 #include "ui/router.hpp"
 #include "ui/runtime.hpp"
+#include "voice/espeak_voice.hpp"
 
 namespace brindel {
 
@@ -260,6 +261,13 @@ int run_window(const WindowSettings& settings) {
                                            loop->schedule(ms, std::move(f));
                                        }},
                                   [view](std::string_view script) { evaluate(view, std::string(script)); });
+    // The French voice; BRINDEL_SPEECH_WAV sends it to that file instead of the sound device.
+    std::optional<std::filesystem::path> wav;
+    if (auto path = app->host.env("BRINDEL_SPEECH_WAV"); path && !path->empty()) wav = std::filesystem::path(*path);
+    app->host.voice = voice::make_espeak_voice(app->host.loop, std::move(wav));
+    app->host.mark_words = [view](std::string_view scope, std::size_t first, std::size_t last) {
+        evaluate(view, "window.brindelBridge.receive(" + ui::mark_words_message(scope, first, last) + ");");
+    };
     const bool probing = probe::enabled();
     const bool screen_change = probing && probe::measures_screen_change();
     app->bridge = std::make_unique<ui::Bridge>([view, probing, screen_change](const std::string& json) {

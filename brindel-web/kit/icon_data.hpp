@@ -11,7 +11,7 @@ struct IconDrawing {
     std::string_view markup;  // inner markup of a 24 × 24 outline drawing
 };
 
-extern const std::array<IconDrawing, 26> kIconDrawings;
+extern const std::array<IconDrawing, 27> kIconDrawings;
 
 // The drawing of a name, compared exactly; empty for an unknown name.
 std::string_view icon_markup(std::string_view name);

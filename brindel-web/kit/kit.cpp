@@ -28,6 +28,20 @@ Node Icon(std::string name, std::optional<std::string> classes) {
     return n;
 }
 
+Node ListenButton(std::string label, bool speaking, std::optional<std::string> notice,
+                  std::function<void()> on_press) {
+    std::string tone = "inline-flex size-9 shrink-0 items-center justify-center rounded-full border align-middle "
+                       "text-nuit hover:bg-muted dark:text-ciel";
+    if (speaking) tone += " bg-or/30 border-or";
+    Node note = empty();
+    if (notice) note = span({cls("text-muted-foreground text-xs")}, text(*notice));
+    return span({cls("inline-flex items-center gap-2 align-middle")},
+                button({type("button"), aria("label", std::move(label)), aria("pressed", speaking ? "true" : "false"),
+                        data("ecouter", ""), cls(std::move(tone)), on_click(std::move(on_press))},
+                       component(Icon, std::string("Volume2"), std::optional<std::string>("size-5"))),
+                span({role("status"), aria("live", "polite")}, std::move(note)));
+}
+
 unsigned long long progress_percent(unsigned value, unsigned max) {
     if (max == 0) return 0;
     // Integer rounding of value*100/max, halves away from zero.

@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "speech.hpp"
 #include "utf8.hpp"
 
 namespace brindel {
@@ -105,6 +106,11 @@ struct Host {
     // Answers the tutor when the base address is a file one; none: such a base address is
     // asked like a service.
     std::shared_ptr<LocalTutor> local_tutor;
+    // Reads text aloud; unset when the program has no voice (tests, a build without one).
+    Voice voice;
+    // Marks page words [first, last] of the block whose data-lu attribute is `scope` as the
+    // ones being read; an empty scope clears the mark. A no-op when there is no page.
+    std::function<void(std::string_view scope, std::size_t first, std::size_t last)> mark_words;
 };
 
 // A content document's text, or the error text shown to the pupil.

@@ -9,6 +9,7 @@
 #include "screens/question_parts.hpp"
 #include "screens/shell.hpp"
 #include "services/answer.hpp"
+#include "services/lecture.hpp"
 #include "ui/runtime.hpp"
 
 namespace brindel {
@@ -68,6 +69,17 @@ Node LessonSession(std::vector<Question> questions, ProgressFn on_progress, Fini
     if (count == 0) return empty();
     const Question& q = questions[index];
     const AnswerStatus status = board.status.get();
+    const bool clickable = q.multiple_choice && q.choices && !q.choices->empty();
+    auto passages = question_passages(q.prompt, clickable ? *q.choices : std::vector<std::string>{});
+    const std::string reading = fmt::format("question-{}", index);
+    // Each new question is read by itself when the pupil's settings say so (once: the effect
+    // runs again only when the question changes).
+    auto* lecture = try_use_context<LectureCtx>();
+    use_effect([lecture, board, reading, passages] {
+        board.index.get();
+        if (lecture && !lecture->sans_son.peek() && lecture->reglages_actuels().lecture_auto)
+            lecture->lire(reading, passages);
+    });
 
     auto* listener = try_use_context<AnswerListener>();
     auto answer = [board, &scope, expected = q.answer, count, host, on_progress, on_finish, listener,
@@ -82,7 +94,6 @@ Node LessonSession(std::vector<Question> questions, ProgressFn on_progress, Fini
 
     // A stored question may carry the choice flag with no choice to click: the field stays
     // answerable instead of leaving the pupil stuck.
-    const bool clickable = q.multiple_choice && q.choices && !q.choices->empty();
     Node answer_part = empty();
     if (clickable) {
         std::optional<ChoiceReveal> reveal;
@@ -96,6 +107,12 @@ Node LessonSession(std::vector<Question> questions, ProgressFn on_progress, Fini
                                       std::function<void(std::string)>(answer)));
     }
 
+    Node listen_correction = empty();
+    if (status == AnswerStatus::Wrong) {
+        std::string id = "correction-" + reading;
+        std::vector<speech::Passage> said{speech::Passage{"correction", correction_text(q.answer)}};
+        listen_correction = keyed(id, component(Ecouter, std::string("Écouter la correction"), id, std::move(said)));
+    }
     return section(
         {cls("rounded-2xl border bg-card p-5 shadow-sm sm:p-8"), aria("label", "Exercices"), test_id("lesson-board")},
         div({cls("flex items-center gap-4")},
@@ -104,8 +121,13 @@ Node LessonSession(std::vector<Question> questions, ProgressFn on_progress, Fini
             div({cls("flex-1")}, component(ProgressBar, static_cast<unsigned>(index), static_cast<unsigned>(count),
                                            std::optional<std::string>(kTrack)))),
         component(QuestionPrompt, q.prompt, q.figure.has_value()),
+        div({cls("mt-2 flex justify-center")},
+            keyed(reading, component(Ecouter, std::string("Écouter la question"), reading, std::move(passages)))),
         q.figure ? component(QuestionFigure, *q.figure, std::string("mt-6 flex justify-center")) : empty(),
-        std::move(answer_part), div({cls("mt-6")}, component(AnswerFeedback, status, q.answer)));
+        std::move(answer_part),
+        div({cls("mt-6 flex items-center justify-center gap-2")}, component(AnswerFeedback, status, q.answer),
+            std::move(listen_correction)),
+        div({cls("mt-6 flex justify-center")}, component(ReglagesLectureView)));
 }
 
 Node RecapRow(std::string label, std::string sublabel, std::string value) {

@@ -10,10 +10,20 @@ namespace brindel {
 
 using namespace ui;
 
+std::string choice_scope(std::size_t i) { return "choix-" + std::to_string(i); }
+
+std::vector<speech::Passage> question_passages(const std::string& prompt, const std::vector<std::string>& choices) {
+    std::vector<speech::Passage> out{{"question", prompt}};
+    for (std::size_t i = 0; i < choices.size(); ++i) out.push_back({choice_scope(i), choices[i]});
+    return out;
+}
+
+std::string correction_text(const std::string& expected) { return "La bonne réponse était " + expected; }
+
 Node QuestionPrompt(std::string prompt, bool with_figure) {
     return p({cls(with_figure ? "mt-4 text-center font-semibold text-nuit text-xl dark:text-ciel"
                               : "mt-8 text-center font-semibold text-2xl text-nuit dark:text-ciel"),
-              test_id("question-prompt")},
+              test_id("question-prompt"), data("lu", "question")},
              text(std::move(prompt)));
 }
 
@@ -35,7 +45,7 @@ Node ChoiceButtons(std::vector<std::string> choices, std::optional<ChoiceReveal>
             else if (reveal->wrong) classes += " opacity-40";
         }
         // Identity by position: two equal choice texts stay two buttons.
-        buttons.push_back(button({key(std::to_string(i)), type("button"), cls(std::move(classes)),
+        buttons.push_back(button({key(std::to_string(i)), type("button"), cls(std::move(classes)), data("lu", choice_scope(i)),
                                   on_click([on_answer, choice] { on_answer(choice); })},
                                  text(choice)));
     }
@@ -76,10 +86,11 @@ Node AnswerFeedback(AnswerStatus status, std::string expected) {
         message = text("✦ Juste !");
         tone += " text-[#0E9F8E]";
     } else if (status == AnswerStatus::Wrong) {
-        message = text("La bonne réponse était " + expected);
+        message = text(correction_text(expected));
         tone += " text-destructive";
     }
-    return p({cls(std::move(tone)), aria("live", "polite"), test_id("answer-feedback")}, std::move(message));
+    return p({cls(std::move(tone)), aria("live", "polite"), test_id("answer-feedback"), data("lu", "correction")},
+             std::move(message));
 }
 
 }  // namespace brindel

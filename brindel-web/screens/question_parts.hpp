@@ -9,11 +9,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "speech/diction.hpp"
 #include "ui/node.hpp"
 
 namespace brindel {
 
 enum class AnswerStatus { Pending, Right, Wrong };
+
+// Read aloud, the prompt is the page block "question", choice i is "choix-i" and the verdict
+// line "correction": what a reading of the question or of its correction names.
+std::string choice_scope(std::size_t i);
+std::vector<speech::Passage> question_passages(const std::string& prompt, const std::vector<std::string>& choices);
+std::string correction_text(const std::string& expected);
 
 // The prompt, centred and bold: large without a figure, one size smaller with one.
 ui::Node QuestionPrompt(std::string prompt, bool with_figure);

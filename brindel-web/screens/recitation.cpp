@@ -9,6 +9,7 @@
 #include "screens/shell.hpp"
 #include "services/carnet.hpp"
 #include "services/content.hpp"
+#include "services/lecture.hpp"
 #include "ui/runtime.hpp"
 
 namespace brindel {
@@ -173,12 +174,20 @@ Node Recitation(std::string level, std::string texte) {
     if (at < n) {
         const Passage& pa = t.passages[at];
         std::vector<Node> lines;
-        for (const auto& line : pa.lines) lines.push_back(p({}, text(line)));
+        std::vector<speech::Passage> verses;
+        for (std::size_t i = 0; i < pa.lines.size(); ++i) {
+            const std::string scope = fmt::format("vers-{}", i);
+            lines.push_back(p({data("lu", scope)}, text(pa.lines[i])));
+            verses.push_back({scope, pa.lines[i]});
+        }
         bool blurred = hidden.get();
+        const std::string reading = fmt::format("passage-{}", at);
         card = section(
             {cls("rounded-2xl border bg-card p-6 shadow-sm"), aria("label", fmt::format("Passage {}", at + 1))},
-            p({cls("font-semibold text-muted-foreground text-xs uppercase tracking-wider")},
-              text(fmt::format("Passage {} — {}", at + 1, pa.title))),
+            div({cls("flex items-center justify-between gap-3")},
+                p({cls("font-semibold text-muted-foreground text-xs uppercase tracking-wider")},
+                  text(fmt::format("Passage {} — {}", at + 1, pa.title))),
+                keyed(reading, component(Ecouter, std::string("Écouter le passage"), reading, std::move(verses)))),
             // Hidden from screen readers too while blurred: the pupil recites from memory.
             div({cls(blurred ? "mt-4 flex flex-col gap-1.5 text-lg leading-relaxed blur-sm select-none"
                              : "mt-4 flex flex-col gap-1.5 text-lg leading-relaxed"),

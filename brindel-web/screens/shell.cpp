@@ -12,6 +12,7 @@
 #include "services/carnet.hpp"
 #include "services/content.hpp"
 #include "services/foyer.hpp"
+#include "services/lecture.hpp"
 #include "services/pibou.hpp"
 #include "ui/runtime.hpp"
 
@@ -97,6 +98,7 @@ Node Loaded(const Host* host, History* history) {
     auto& carnet = provide_carnet(*host);
     use_effect([&contenu, carnet] { follow_pack_renames(contenu, carnet); });
     provide_pibou(*host);
+    provide_lecture(*host);
     // Pull the notebook of each newly current pupil.
     use_effect([&foyer, carnet] { carnet.follow_member(foyer.eleve_courant()); });
     return router<Route>({.routes = app_routes(), .screen = screen_of, .layout = Coquille, .history = history, .unmatched = {}});

@@ -8,6 +8,7 @@
 #include "services/answer.hpp"
 #include "services/content.hpp"
 #include "services/foyer.hpp"
+#include "services/lecture.hpp"
 #include "ui/router.hpp"
 #include "ui/runtime.hpp"
 #include "ui/task.hpp"
@@ -102,11 +103,17 @@ std::string local_tutor_answer(const TutorIndex& index, std::string_view body) {
     return question ? tutor_reply(index, *question) : kQuestionIlisible;
 }
 
-Node Bubble(PibouMessage m) {
+Node Bubble(PibouMessage m, std::size_t index) {
     if (m.role == "user")
         return p({cls("mb-3 ml-8 rounded-2xl rounded-br-sm bg-nuit px-3 py-2 text-sm text-white")}, text(m.text));
-    return p({cls("mb-3 mr-8 whitespace-pre-wrap rounded-2xl rounded-bl-sm bg-muted px-3 py-2 text-sm leading-relaxed")},
-             text(m.text));
+    // Each reply can be heard: its words are the page block "pibou-<index>".
+    const std::string scope = "pibou-" + std::to_string(index);
+    std::vector<speech::Passage> said{{scope, m.text}};
+    return div({cls("grid grid-cols-[1fr_auto] items-start")},
+               p({cls("mb-3 mr-8 whitespace-pre-wrap rounded-2xl rounded-bl-sm bg-muted px-3 py-2 text-sm leading-relaxed"),
+                  data("lu", scope)},
+                 text(m.text)),
+               component(Ecouter, std::string("Écouter la réponse"), scope, std::move(said)));
 }
 
 }  // namespace
@@ -162,7 +169,7 @@ Node PibouPanneau(PibouChat chat, std::optional<PibouLesson> lesson, std::functi
     if (messages.empty())
         conversation.push_back(p({cls("text-sm leading-relaxed text-muted-foreground")}, text(kIntroduction)));
     for (std::size_t i = 0; i < messages.size(); ++i)
-        conversation.push_back(keyed(std::to_string(i), component(Bubble, messages[i])));
+        conversation.push_back(keyed(std::to_string(i), component(Bubble, messages[i], i)));
 
     const bool blank = trim_unicode(typed).empty();
     const bool too_long = char_count(typed) > kPibouMaxChars;

@@ -6,6 +6,9 @@
 //       reset:true first empties the root container (sent after the page (re)loads).
 //   {"type":"location","mode":"push"|"replace"|"back","path":"/hall"}
 //       mirrors the native history in the page's history (back: the page goes back itself).
+//   {"type":"mark","scope":"question","first":2,"last":3}
+//       highlights words 2 to 3 (white-separated, from 0) of the element whose data-lu is
+//       "question", without touching the layout; an empty scope removes the highlight.
 // Page → native:
 //   {"type":"ready"}                               the script has started; the page is empty
 //   {"type":"event","id":12,"event":"click","value":""}
@@ -22,6 +25,9 @@
 #include "ui/runtime.hpp"
 
 namespace brindel::ui {
+
+// The message that highlights words being read aloud (see above).
+std::string mark_words_message(std::string_view scope, std::size_t first, std::size_t last);
 
 class Bridge {
 public:

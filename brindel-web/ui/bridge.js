@@ -131,6 +131,48 @@
     }
   }
 
+  // Words read aloud: a highlight over a range of text, which never moves the layout. Words are
+  // counted as the native side counts them: runs of non-white characters of the block's text.
+  var READING = "brindel-lu";
+  function markWords(message) {
+    var highlights = window.CSS && CSS.highlights;
+    var old = document.querySelectorAll(".brindel-lu-bloc");
+    for (var i = 0; i < old.length; i++) old[i].classList.remove("brindel-lu-bloc");
+    if (highlights) highlights.delete(READING);
+    if (!message.scope) return;
+    var scope = null;
+    var all = document.querySelectorAll("[data-lu]");
+    for (var k = 0; k < all.length; k++) {
+      if (all[k].getAttribute("data-lu") === message.scope) { scope = all[k]; break; }
+    }
+    if (!scope) return;
+    if (!highlights || typeof Highlight !== "function") {
+      scope.classList.add("brindel-lu-bloc");
+      return;
+    }
+    var walker = document.createTreeWalker(scope, NodeFilter.SHOW_TEXT, null);
+    var word = -1, inWord = false, start = null, end = null;
+    for (var t = walker.nextNode(); t && word <= message.last; t = walker.nextNode()) {
+      var s = t.nodeValue;
+      for (var c = 0; c < s.length && word <= message.last; c++) {
+        var white = /\s/.test(s.charAt(c));
+        if (!white && !inWord) {
+          word += 1;
+          if (word === message.first) start = {node: t, offset: c};
+        }
+        if (!white && word >= message.first && word <= message.last) end = {node: t, offset: c + 1};
+        inWord = !white;
+      }
+    }
+    var range = null;
+    if (start && end) {
+      range = document.createRange();
+      range.setStart(start.node, start.offset);
+      range.setEnd(end.node, end.offset);
+    }
+    if (range) highlights.set(READING, new Highlight(range));
+  }
+
   function receive(message) {
     if (typeof message === "string") message = JSON.parse(message);
     if (message.type === "edits") {
@@ -138,6 +180,8 @@
       for (var i = 0; i < message.edits.length; i++) apply(message.edits[i]);
     } else if (message.type === "location") {
       location(message);
+    } else if (message.type === "mark") {
+      markWords(message);
     }
   }
 
