@@ -27,6 +27,7 @@ struct TutorLesson {
     std::string level;
     std::string code;
     std::string title;
+    std::string title_words;  // " w1 w2 … " of the title's folded words
     std::vector<std::string> headings;  // the sheet's sections, below its title
     std::uint32_t first_passage = 0;
     std::uint32_t end_passage = 0;
@@ -39,6 +40,7 @@ struct TutorPassage {
     std::string words;  // " w1 w2 … " of the folded words
     std::uint32_t length = 0;
     bool sentence = true;  // table rows and scraps are searched, never quoted
+    bool item = false;     // a list item: a step of a method or a pitfall, rarely a definition
 };
 
 struct Posting {
@@ -119,7 +121,7 @@ struct TermCount {
     std::uint32_t count;
 };
 
-void add_passage(TutorIndex& index, std::uint32_t lesson, std::string text, bool sentence,
+void add_passage(TutorIndex& index, std::uint32_t lesson, std::string text, bool sentence, bool item,
                  std::vector<std::string>& scratch) {
     std::vector<std::string> words = tutor::folded_words(text);
     std::string line = line_of_words(words);
@@ -143,7 +145,7 @@ void add_passage(TutorIndex& index, std::uint32_t lesson, std::string text, bool
         index.postings[it->second].push_back({id, static_cast<std::uint32_t>(j - i)});
         i = j;
     }
-    index.passages.push_back({lesson, std::move(text), std::move(line), length, sentence});
+    index.passages.push_back({lesson, std::move(text), std::move(line), length, sentence, item});
 }
 
 std::string lesson_key(std::string_view scope, std::string_view code) {
@@ -222,18 +224,20 @@ std::shared_ptr<const TutorIndex> build_tutor_index(const Engine& engine) {
                     lesson.headings.push_back(std::move(block.text));
                 }
             } else if (block.kind == SheetBlock::Kind::Row) {
-                add_passage(*index, at, std::move(block.text), false, scratch);
+                add_passage(*index, at, std::move(block.text), false, false, scratch);
             } else {
+                const bool item = block.kind == SheetBlock::Kind::Item;
                 for (auto& sentence : sentences_of(block.text)) {
                     // A list item of two words is a scrap ("le, la, les"), not something to quote.
                     const bool whole = word_count(sentence) >= 3;
-                    add_passage(*index, at, std::move(sentence), whole, scratch);
+                    add_passage(*index, at, std::move(sentence), whole, item, scratch);
                 }
             }
             first_block = false;
         }
         if (s.title) lesson.title = *s.title;
         if (lesson.title.empty()) lesson.title = lesson.code;
+        lesson.title_words = line_of_words(tutor::folded_words(lesson.title));
         lesson.end_passage = static_cast<std::uint32_t>(index->passages.size());
         if (const BankRef* ref = bank_ref(engine, lesson.scope, lesson.title)) {
             if (const auto* facts = bank_facts(engine, ref->file, ref->export_, ref->lesson)) {
@@ -341,7 +345,7 @@ bool is_asking_word(std::string_view w) {
         "c", "est", "quoi", "qu", "ce", "que", "veut", "dire", "ca", "ai", "j", "je", "tu", "il", "un", "une", "le",
         "la", "les", "l", "d", "de", "du", "des", "comment", "pourquoi", "quand", "combien", "explique", "expliquer",
         "signifie", "definition", "pas", "ne", "moi", "me", "te", "stp", "svp", "pibou", "bonjour", "merci", "mot",
-        "mots", "difference", "entre", "et", "y", "a"};
+        "mots", "difference", "entre", "et", "y", "a", "ou"};
     return words.count(w) > 0;
 }
 
@@ -427,6 +431,39 @@ struct Hit {
     double covered;  // share of the question's weight found in the passage
 };
 
+// The share of the question its lesson's title says.
+double title_share(const TutorIndex& index, const Query& q, std::uint32_t lesson) {
+    const std::string& title = index.lessons[lesson].title_words;
+    if (!q.little_words.empty()) {
+        std::size_t found = 0;
+        for (const auto& w : q.little_words) found += title.find(" " + w + " ") != std::string::npos;
+        return static_cast<double>(found) / static_cast<double>(q.little_words.size());
+    }
+    double share = 0;
+    for (const auto& t : q.terms) {
+        // Title words are few: fold them on the spot rather than keep their terms.
+        for (std::size_t i = 1; i < title.size();) {
+            const std::size_t j = title.find(' ', i);
+            if (j == std::string::npos) break;
+            if (j > i && tutor::fold_ending(title.substr(i, j - i)) == index.terms[t.id]) {
+                share += t.idf / q.total_idf;
+                break;
+            }
+            i = j + 1;
+        }
+    }
+    return share;
+}
+
+void boost_by_title(const TutorIndex& index, const Query& q, LessonRange range, std::vector<Hit>& hits) {
+    std::vector<double> share(range.end - range.first, -1);
+    for (Hit& h : hits) {
+        double& s = share[index.passages[h.passage].lesson - range.first];
+        if (s < 0) s = title_share(index, q, index.passages[h.passage].lesson);
+        h.score *= 1 + s;
+    }
+}
+
 // Every passage of the lessons in range that shares a term with the question, best first.
 std::vector<Hit> search(const TutorIndex& index, const Query& q, LessonRange range) {
     constexpr double k1 = 1.2;
@@ -454,6 +491,7 @@ std::vector<Hit> search(const TutorIndex& index, const Query& q, LessonRange ran
         }
     }
     if (q.total_idf <= 0) {
+        boost_by_title(index, q, range, hits);
         std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& c) {
             return a.score != c.score ? a.score > c.score : a.passage < c.passage;
         });
@@ -478,6 +516,8 @@ std::vector<Hit> search(const TutorIndex& index, const Query& q, LessonRange ran
             found->covered += term.idf / q.total_idf;
         }
     }
+    // A lesson whose title names what is asked is the lesson about it.
+    boost_by_title(index, q, range, hits);
     std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& c) {
         return a.score != c.score ? a.score > c.score : a.passage < c.passage;
     });
@@ -492,8 +532,10 @@ std::vector<Hit> relevant(std::vector<Hit> hits) {
     return hits;
 }
 
-// How many of the question's terms a passage defines: it opens on them and a defining verb
-// follows (« Le nom désigne… », « Le groupe nominal, c'est… »), or it names them after « on appelle ».
+// How well a passage defines what is asked, 0 when it does not: it opens on the question's terms
+// (« Le complément du nom enrichit… »), better with a defining verb after them (« Le nom
+// désigne… », « Le groupe nominal, c'est… »), or names them after « on appelle ». More terms
+// rank first.
 std::size_t defined_terms(const TutorPassage& passage, const Query& q) {
     static const std::unordered_set<std::string_view> determiners{"le", "la", "les", "l", "un", "une", "des", "d"};
     static const std::unordered_set<std::string_view> verbs{"est",       "sont",       "designe", "designent",
@@ -530,21 +572,23 @@ std::size_t defined_terms(const TutorPassage& passage, const Query& q) {
         const std::string& next = words[end];
         const bool defining = verbs.count(next) > 0 ||
                               (next == "c" && end + 1 < words.size() && words[end + 1] == "est") ||
-                              (next == "s" && end + 1 < words.size() && words[end + 1].starts_with("appel"));
-        if (defining) return opening;
+                              (next == "s" && end + 1 < words.size() &&
+                               (words[end + 1].starts_with("appel") || words[end + 1] == "ecrit"));
+        // Without a defining verb, only a sentence long enough to stand alone.
+        if (defining || words.size() >= 8) return opening * 4 + (defining ? 2 : 0);
     }
     for (std::size_t i = 0; i + 1 < words.size(); ++i) {
         if (words[i] == "appelle" || words[i] == "appellent" || words[i] == "nomme") {
             const std::size_t named = run_from(i + 1, end);
-            if (named > 0) return named;
+            if (named > 0) return named * 4 + 2;
         }
     }
     return 0;
 }
 
 std::string sheet_quote(std::string_view text) {
-    // A sentence that carries its own quotation marks keeps them, once.
-    if (text.find("\xC2\xAB") != std::string_view::npos) return std::string(text);
+    // A sentence that opens or closes on its own quotation marks keeps them, once.
+    if (text.starts_with("\xC2\xAB") || text.ends_with("\xC2\xBB")) return std::string(text);
     return fmt::format("« {} »", text);
 }
 
@@ -606,7 +650,13 @@ std::vector<std::string> question_terms(const TutorIndex& index, const TutorQues
     int taken = 0;
     for (auto it = question.messages.rbegin(); it != question.messages.rend() && taken < 2; ++it) {
         if (it->role != "user") continue;
-        auto more = tutor::terms_of_words(tutor::pupil_words(it->text));
+        auto pupil = tutor::pupil_words(it->text);
+        // "j'arrive pas à comparer…": the feeling's words are not what is asked.
+        const bool all_mood = std::all_of(pupil.begin(), pupil.end(), [](const std::string& w) {
+            return tutor::is_function_word(w) || tutor::is_mood_word(w) || w.size() < 2;
+        });
+        if (!all_mood) std::erase_if(pupil, [](const std::string& w) { return tutor::is_mood_word(w); });
+        auto more = tutor::terms_of_words(std::move(pupil));
         terms.insert(terms.end(), more.begin(), more.end());
         ++taken;
         const bool known = std::any_of(terms.begin(), terms.end(),
@@ -667,8 +717,9 @@ std::string not_found(const TutorIndex& index, const Where& where, const std::ve
         if (where.open == &index.lessons[l]) continue;
         double score = 0;
         for (const Hit& h : level_hits) {
+            // A word in passing does not make a lesson near.
             if (index.passages[h.passage].lesson == l) {
-                score = h.score;
+                if (h.covered >= 0.3) score = h.score;
                 break;
             }
         }
@@ -803,10 +854,12 @@ std::string tutor_reply(const TutorIndex& index, const TutorQuestion& question) 
     std::optional<std::uint32_t> lead;
     if (definition || bare_topic) {
         std::size_t most = 0;
-        for (std::size_t i = 0; i < hits.size() && i < 24; ++i) {
+        for (std::size_t i = 0; i < hits.size() && i < 200; ++i) {
             const TutorPassage& p = index.passages[hits[i].passage];
             if (!p.sentence) continue;
-            const std::size_t n = defined_terms(p, q);
+            std::size_t n = defined_terms(p, q);
+            // A paragraph explains; a list item is a step or a pitfall.
+            if (n > 0 && !p.item) ++n;
             if (n > most) {
                 most = n;
                 lead = hits[i].passage;

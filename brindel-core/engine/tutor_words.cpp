@@ -114,7 +114,8 @@ const std::unordered_map<std::string_view, std::vector<std::string_view>>& typin
         {"dsl", {"desole"}}, {"jme", {"je", "me"}},
         {"jte", {"je", "te"}}, {"jpeux", {"je", "peux"}}, {"jsais", {"je", "sais"}}, {"tkt", {"t", "inquiete", "pas"}},
         {"defenition", {"definition"}}, {"difinition", {"definition"}}, {"definision", {"definition"}},
-        {"signifi", {"signifie"}},
+        {"signifi", {"signifie"}}, {"quun", {"qu", "un"}}, {"quune", {"qu", "une"}},
+        {"quil", {"qu", "il"}}, {"jcrois", {"je", "crois"}},
     };
     return forms;
 }
