@@ -57,7 +57,7 @@ struct LessonRange {
 struct TutorIndex {
     std::vector<TutorLesson> lessons;
     std::vector<TutorPassage> passages;
-    StringMap<std::uint32_t> term_ids;
+    std::vector<std::uint32_t> term_slots;  // open addressing over word_hash: term id + 1, 0 when empty
     std::vector<std::string> terms;              // by term id
     std::vector<std::vector<Posting>> postings;  // by term id, passages ascending
     std::array<std::vector<std::uint32_t>, 128> terms_by_initial;
@@ -116,36 +116,73 @@ std::vector<std::string> sentences_of(const std::string& text) {
     return out;
 }
 
-struct TermCount {
-    std::string term;
-    std::uint32_t count;
+std::optional<std::uint32_t> find_term(const TutorIndex& index, std::string_view term) {
+    if (index.term_slots.empty()) return std::nullopt;
+    const std::size_t mask = index.term_slots.size() - 1;
+    for (std::size_t at = tutor::word_hash(term) & mask;; at = (at + 1) & mask) {
+        const std::uint32_t slot = index.term_slots[at];
+        if (slot == 0) return std::nullopt;
+        if (index.terms[slot - 1] == term) return slot - 1;
+    }
+}
+
+std::uint32_t intern_term(TutorIndex& index, const std::string& term) {
+    if (index.term_slots.empty()) index.term_slots.assign(1 << 14, 0);
+    std::size_t mask = index.term_slots.size() - 1;
+    std::size_t at = tutor::word_hash(term) & mask;
+    for (;; at = (at + 1) & mask) {
+        const std::uint32_t slot = index.term_slots[at];
+        if (slot == 0) break;
+        if (index.terms[slot - 1] == term) return slot - 1;
+    }
+    const auto id = static_cast<std::uint32_t>(index.terms.size());
+    index.terms.push_back(term);
+    index.postings.emplace_back();
+    const auto initial = static_cast<unsigned char>(term[0]);
+    if (initial < 128) index.terms_by_initial[initial].push_back(id);
+    index.term_slots[at] = id + 1;
+    if (index.terms.size() * 2 > index.term_slots.size()) {
+        // Half full: double, and place every term again.
+        index.term_slots.assign(index.term_slots.size() * 2, 0);
+        mask = index.term_slots.size() - 1;
+        for (std::uint32_t t = 0; t < index.terms.size(); ++t) {
+            std::size_t to = tutor::word_hash(index.terms[t]) & mask;
+            while (index.term_slots[to] != 0) to = (to + 1) & mask;
+            index.term_slots[to] = t + 1;
+        }
+    }
+    return id;
+}
+
+// Reused between passages, so that reading a sheet allocates little.
+struct Scratch {
+    std::string line;
+    std::vector<std::uint32_t> ids;
 };
 
 void add_passage(TutorIndex& index, std::uint32_t lesson, std::string text, bool sentence, bool item,
-                 std::vector<std::string>& scratch) {
-    std::vector<std::string> words = tutor::folded_words(text);
-    std::string line = line_of_words(words);
-    scratch = tutor::terms_of_words(std::move(words));
-    if (scratch.empty()) return;
-    const auto length = static_cast<std::uint32_t>(scratch.size());
-    std::sort(scratch.begin(), scratch.end());
+                 Scratch& scratch) {
+    scratch.line.assign(" ");
+    scratch.ids.clear();
+    tutor::for_each_folded_word(text, [&](std::string& word) {
+        scratch.line += word;
+        scratch.line += ' ';
+        // Lone letters are elisions (l', d', qu') or list marks; lone digits are numbers.
+        if ((word.size() == 1 && (word[0] < '0' || word[0] > '9')) || tutor::is_function_word(word)) return;
+        word = tutor::fold_ending(std::move(word));
+        scratch.ids.push_back(intern_term(index, word));
+    });
+    if (scratch.ids.empty()) return;
+    const auto length = static_cast<std::uint32_t>(scratch.ids.size());
+    std::sort(scratch.ids.begin(), scratch.ids.end());
     const auto id = static_cast<std::uint32_t>(index.passages.size());
-    for (std::size_t i = 0; i < scratch.size();) {
+    for (std::size_t i = 0; i < scratch.ids.size();) {
         std::size_t j = i + 1;
-        while (j < scratch.size() && scratch[j] == scratch[i]) ++j;
-        auto it = index.term_ids.find(scratch[i]);
-        if (it == index.term_ids.end()) {
-            const auto term_id = static_cast<std::uint32_t>(index.terms.size());
-            it = index.term_ids.emplace(scratch[i], term_id).first;
-            index.terms.push_back(scratch[i]);
-            index.postings.emplace_back();
-            const auto initial = static_cast<unsigned char>(scratch[i][0]);
-            if (initial < 128) index.terms_by_initial[initial].push_back(term_id);
-        }
-        index.postings[it->second].push_back({id, static_cast<std::uint32_t>(j - i)});
+        while (j < scratch.ids.size() && scratch.ids[j] == scratch.ids[i]) ++j;
+        index.postings[scratch.ids[i]].push_back({id, static_cast<std::uint32_t>(j - i)});
         i = j;
     }
-    index.passages.push_back({lesson, std::move(text), std::move(line), length, sentence, item});
+    index.passages.push_back({lesson, std::move(text), scratch.line, length, sentence, item});
 }
 
 std::string lesson_key(std::string_view scope, std::string_view code) {
@@ -205,7 +242,7 @@ std::shared_ptr<const TutorIndex> build_tutor_index(const Engine& engine) {
         return *a.code < *b.code;
     });
 
-    std::vector<std::string> scratch;
+    Scratch scratch;
     std::uint64_t total_length = 0;
     for (const auto& s : sheets) {
         TutorLesson lesson;
@@ -260,7 +297,7 @@ std::shared_ptr<const TutorIndex> build_tutor_index(const Engine& engine) {
 }
 
 TutorIndexSize tutor_index_size(const TutorIndex& index) {
-    return {index.lessons.size(), index.passages.size(), index.term_ids.size()};
+    return {index.lessons.size(), index.passages.size(), index.terms.size()};
 }
 
 std::vector<std::string> tutor_terms(std::string_view text) {
@@ -407,10 +444,8 @@ Query make_query(const TutorIndex& index, const std::vector<std::string>& terms,
     const double highest = std::log(1.0 + (n + 0.5) / 0.5);
     for (const auto& t : terms) {
         std::string term = t;
-        auto it = index.term_ids.find(term);
-        std::optional<std::uint32_t> id;
-        if (it != index.term_ids.end()) id = it->second;
-        else if ((id = closest_term(index, term))) term = index.terms[*id];
+        std::optional<std::uint32_t> id = find_term(index, term);
+        if (!id && (id = closest_term(index, term))) term = index.terms[*id];
         if (std::find(q.words.begin(), q.words.end(), term) != q.words.end()) continue;
         q.words.push_back(term);
         if (!id) {
@@ -660,7 +695,7 @@ std::vector<std::string> question_terms(const TutorIndex& index, const TutorQues
         terms.insert(terms.end(), more.begin(), more.end());
         ++taken;
         const bool known = std::any_of(terms.begin(), terms.end(),
-                                       [&](const std::string& w) { return index.term_ids.count(w) > 0; });
+                                       [&](const std::string& w) { return find_term(index, w).has_value(); });
         if (known) break;
     }
     return terms;

@@ -91,6 +91,32 @@ bool is_digits(std::string_view w) {
     return std::all_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// A set of words read by many lookups: open addressing over a fast hash.
+class WordSet {
+public:
+    template <typename Words>
+    explicit WordSet(const Words& words) {
+        std::size_t size = 16;
+        while (size < words.size() * 3) size *= 2;
+        slots_.assign(size, std::string_view());
+        for (std::string_view w : words) {
+            std::size_t at = word_hash(w) & (size - 1);
+            while (!slots_[at].empty() && slots_[at] != w) at = (at + 1) & (size - 1);
+            slots_[at] = w;
+        }
+    }
+    bool contains(std::string_view w) const {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = word_hash(w) & mask;; at = (at + 1) & mask) {
+            if (slots_[at].empty()) return false;
+            if (slots_[at] == w) return true;
+        }
+    }
+
+private:
+    std::vector<std::string_view> slots_;
+};
+
 // How children type, word by word: what each form stands for in the sheets' spelling.
 const std::unordered_map<std::string_view, std::vector<std::string_view>>& typing_forms() {
     static const std::unordered_map<std::string_view, std::vector<std::string_view>> forms{
@@ -192,6 +218,48 @@ std::string fold(std::string_view text) {
     return out;
 }
 
+std::uint64_t word_hash(std::string_view word) {
+    std::uint64_t h = 1469598103934665603ULL;
+    for (char c : word) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ULL;
+    }
+    return h ^ (h >> 29);
+}
+
+void for_each_folded_word(std::string_view text, const std::function<void(std::string&)>& visit) {
+    std::string word;
+    std::string scratch;
+    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+    std::size_t i = 0;
+    auto flush = [&] {
+        if (word.empty()) return;
+        visit(word);
+        word.clear();
+    };
+    while (i < text.size()) {
+        auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            if (b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b + ('a' - 'A'));
+            if ((b >= 'a' && b <= 'z') || (b >= '0' && b <= '9')) word += static_cast<char>(b);
+            else flush();
+            ++i;
+            continue;
+        }
+        utf8proc_int32_t c = -1;
+        auto step = utf8proc_iterate(bytes + i, static_cast<utf8proc_ssize_t>(text.size() - i), &c);
+        if (step <= 0) {
+            step = 1;
+            c = ' ';
+        }
+        scratch.clear();
+        if (fold_char(c, scratch)) word += scratch;
+        else flush();
+        i += static_cast<std::size_t>(step);
+    }
+    flush();
+}
+
 std::vector<std::string> folded_words(std::string_view text) {
     std::vector<std::string> words;
     std::string word;
@@ -240,7 +308,7 @@ std::vector<std::string> pupil_words(std::string_view text) {
 }
 
 bool is_function_word(std::string_view w) {
-    static const std::unordered_set<std::string_view> words{
+    static const WordSet words(std::initializer_list<std::string_view>{
         "le", "la", "les", "un", "une", "des", "du", "de", "au", "aux", "et", "ou", "ni", "mais", "donc", "car",
         "ce", "cet", "cette", "ces", "ca", "cela", "ceci", "je", "tu", "il", "elle", "on", "nous", "vous", "ils",
         "elles", "me", "moi", "te", "toi", "se", "lui", "leur", "leurs", "en", "mon", "ma", "mes", "ton", "ta",
@@ -254,8 +322,8 @@ bool is_function_word(std::string_view w) {
         "toutes", "y", "ici", "the", "what", "is", "a", "of", "to", "and", "it", "oui", "non", "mot", "mots",
         "aide", "aider", "aides", "chose", "choses", "signifie", "definition", "quelque", "rien", "trop",
         "beaucoup", "toujours", "encore", "vraiment", "svp", "coucou", "hello", "ok", "dac", "accord", "j", "c",
-        "t", "d", "l", "n", "s", "m"};
-    return words.count(w) > 0;
+        "t", "d", "l", "n", "s", "m"});
+    return words.contains(w);
 }
 
 std::string fold_ending(std::string w) {

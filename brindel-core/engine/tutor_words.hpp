@@ -3,6 +3,8 @@
 // the small tables that tell a feeling, a greeting or a definition question from the rest.
 // Tables are data; every function is pure.
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +17,12 @@ std::string fold(std::string_view text);
 
 // The folded words of a text: runs of letters and digits (apostrophes and hyphens split).
 std::vector<std::string> folded_words(std::string_view text);
+
+// Calls `visit` with each folded word of a text, in a buffer it may change; no list is made.
+void for_each_folded_word(std::string_view text, const std::function<void(std::string&)>& visit);
+
+// A fast hash of a word, for the tutor's own word tables.
+std::uint64_t word_hash(std::string_view word);
 
 // The folded words of what a pupil typed, spelled the way the sheets spell them: missing
 // apostrophes put back ("jai" → "j ai", "cest" → "c est"), text-message forms written out
