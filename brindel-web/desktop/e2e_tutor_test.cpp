@@ -149,8 +149,36 @@ TEST_F(Window, BundledPackTutorAnswersFromTheLessonSheet) {
     const std::string reply = s.script(
         "const b = [...document.querySelectorAll('#pibou-fil p.whitespace-pre-wrap')]; return b.length ? b[0].textContent : '';");
     EXPECT_NE(reply.find("condensation"), std::string::npos) << reply;
-    EXPECT_NE(reply.find("À toi maintenant"), std::string::npos) << reply;
+    EXPECT_NE(reply.find("À toi"), std::string::npos) << reply;
     s.screenshot("pibou-local-tutor");
+}
+
+// The CE1 road: a recitation screen of CE1 gives a CE1 answer, and a worry a kind word.
+TEST_F(Window, BundledPackTutorAnswersAtTheClassLevelAndKindly) {
+    Session s("file://" + std::string(BRINDEL_CONTENT_DIR));
+    ASSERT_TRUE(s.wait_text("CE1"));
+    go_to(s, "/classe/ce1/recitation/la-cabane-du-bois");
+    s.click(".pibou-ticket-coin");
+    ASSERT_TRUE(s.wait_text("Il t'écoute")) << s.body_text();
+    auto replies = [&] {
+        return s.script("return [...document.querySelectorAll('#pibou-fil p.whitespace-pre-wrap')]"
+                        ".map(b => b.textContent).join('\\n----\\n');");
+    };
+    ask(s, "c'est quoi un nom ?");
+    ASSERT_TRUE(s.wait_text("Regarde ce que dit ta leçon")) << s.body_text();
+    const std::string first = replies();
+    EXPECT_NE(first.find("nom"), std::string::npos) << first;
+    // The CM1 sheets on the same words stay out, and quotation marks are never doubled.
+    EXPECT_EQ(first.find("complément du nom"), std::string::npos) << first;
+    EXPECT_EQ(first.find("« «"), std::string::npos) << first;
+    s.screenshot("pibou-ce1-definition");
+
+    ask(s, "jai peur de me tromper");
+    ASSERT_TRUE(s.wait_text("C'est normal d'avoir un peu peur de se tromper")) << s.body_text();
+    const std::string second = replies();
+    const std::string kind = second.substr(second.rfind("----") + 4);
+    EXPECT_EQ(kind.find("«"), std::string::npos) << kind;
+    s.screenshot("pibou-kind-reply");
 }
 
 TEST_F(Window, TutorWorksFromTheKeyboardInNarrowAndDarkWindows) {

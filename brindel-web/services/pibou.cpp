@@ -66,6 +66,39 @@ std::optional<PibouLesson> lesson_context(const std::optional<Route>& route, con
     return lesson;
 }
 
+// Where the pupil is, for the local tutor: the screen's class and subject, else the pupil's class.
+// A recitation is French.
+std::optional<PibouPlace> place_of(const std::optional<Route>& route, const std::optional<std::string>& classe) {
+    if (route) {
+        if (const auto* c = std::get_if<route::Classe>(&*route)) return PibouPlace{c->level, std::nullopt};
+        if (const auto* c = std::get_if<route::Curriculum>(&*route)) return PibouPlace{c->level, c->subject};
+        if (const auto* l = std::get_if<route::Lecon>(&*route)) return PibouPlace{l->level, l->subject};
+        if (const auto* r = std::get_if<route::Recitation>(&*route)) return PibouPlace{r->level, "francais"};
+    }
+    if (classe && !classe->empty()) return PibouPlace{*classe, std::nullopt};
+    return std::nullopt;
+}
+
+// Whose conversation the panel shows: a pupil's id, or nobody.
+using Owner = std::optional<std::string>;
+
+std::vector<PibouMessage> stored_conversation(const Host& host, const std::string& pupil) {
+    auto text = read_state(host, per_pupil_key(kPibouConversationKey, pupil));
+    auto messages = text ? decode_pibou_conversation(*text) : std::nullopt;
+    return messages ? std::move(*messages) : std::vector<PibouMessage>();
+}
+
+// A pupil's conversation is written after each message; nobody's lives as long as the window.
+void keep_conversation(const Host& host, const Owner& pupil, const std::vector<PibouMessage>& messages) {
+    if (pupil) write_state(host, per_pupil_key(kPibouConversationKey, pupil), encode_pibou_conversation(messages));
+}
+
+// The conversations of the ticket: the one shown, whose it is, and nobody's while a pupil's shows.
+struct Conversations {
+    ui::Signal<std::optional<Owner>> owner;  // none before the household is first read
+    ui::Signal<std::vector<PibouMessage>> nobody;
+};
+
 Future<PibouResult> ask_async(const Host& host, std::string body) {
     auto [promise, future] = make_future<PibouResult>();
     pibou_ask(host, std::move(body), [promise = promise](PibouResult r) { promise.set_value(std::move(r)); });
@@ -83,15 +116,31 @@ Task<void> probe(const Host* host, PibouChat chat) {
     chat.awake.set(awake);
 }
 
-Task<void> ask(const Host* host, std::string body, PibouChat chat) {
+Task<void> ask(const Host* host, std::string body, PibouChat chat, Owner asker, Conversations conversations) {
     PibouResult result = co_await ask_async(*host, std::move(body));
     const auto* answer = std::get_if<HttpResponse>(&result);
-    if (answer && answer->status == 503 && answer->body.find("pibou-endormi") != std::string::npos) {
-        chat.awake.set(false);
+    const bool asleep = answer && answer->status == 503 && answer->body.find("pibou-endormi") != std::string::npos;
+    if (asleep) chat.awake.set(false);
+    const auto shown = conversations.owner.peek();
+    if (!shown || *shown != asker) {
+        // Another pupil took the computer meanwhile: the reply joins the asker's conversation.
+        if (!answer || asleep || !is_success(answer->status)) co_return;
+        PibouMessage reply{"assistant", is_valid_utf8(answer->body) ? answer->body : std::string()};
+        if (asker) {
+            auto messages = stored_conversation(*host, *asker);
+            messages.push_back(std::move(reply));
+            keep_conversation(*host, asker, messages);
+        } else {
+            conversations.nobody.update([&](auto& m) { m.push_back(std::move(reply)); });
+        }
+        co_return;
+    }
+    if (asleep) {
         chat.notice.set(kNoticeEndormi);
     } else if (answer && is_success(answer->status)) {
         std::string reply = is_valid_utf8(answer->body) ? answer->body : std::string();
         chat.messages.update([&](auto& m) { m.push_back({"assistant", std::move(reply)}); });
+        keep_conversation(*host, asker, chat.messages.peek());
     } else {
         chat.notice.set(kNoticeInjoignable);
     }
@@ -118,8 +167,32 @@ Node Bubble(PibouMessage m, std::size_t index) {
 
 }  // namespace
 
+std::optional<std::vector<PibouMessage>> decode_pibou_conversation(std::string_view text) {
+    const auto doc = nlohmann::json::parse(text, nullptr, false);
+    if (!doc.is_object()) return std::nullopt;
+    auto list = doc.find("messages");
+    if (list == doc.end() || !list->is_array()) return std::nullopt;
+    std::vector<PibouMessage> out;
+    for (const auto& m : *list) {
+        auto role = m.is_object() ? m.find("role") : m.end();
+        auto said = m.is_object() ? m.find("text") : m.end();
+        if (role == m.end() || said == m.end() || !role->is_string() || !said->is_string()) return std::nullopt;
+        out.push_back({role->get<std::string>(), said->get<std::string>()});
+    }
+    return out;
+}
+
+std::string encode_pibou_conversation(const std::vector<PibouMessage>& messages) {
+    nlohmann::ordered_json doc;
+    doc["messages"] = nlohmann::ordered_json::array();
+    const std::size_t from = messages.size() > kPibouKeptMessages ? messages.size() - kPibouKeptMessages : 0;
+    for (std::size_t i = from; i < messages.size(); ++i)
+        doc["messages"].push_back({{"role", messages[i].role}, {"text", messages[i].text}});
+    return doc.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 std::string pibou_question_body(const std::vector<PibouMessage>& messages, const std::optional<PibouLesson>& lesson,
-                                const std::optional<std::string>& membre) {
+                                const std::optional<std::string>& membre, const std::optional<PibouPlace>& place) {
     nlohmann::ordered_json body;
     body["messages"] = nlohmann::ordered_json::array();
     for (const auto& m : messages) body["messages"].push_back({{"role", m.role}, {"text", m.text}});
@@ -127,6 +200,9 @@ std::string pibou_question_body(const std::vector<PibouMessage>& messages, const
         body["level"] = lesson->level;
         body["subject"] = lesson->subject;
         body["code"] = lesson->code;
+    } else if (place) {
+        body["level"] = place->level;
+        if (place->subject) body["subject"] = *place->subject;
     }
     if (membre) body["membre"] = *membre;
     // Text the pupil typed may hold invalid UTF-8 from the page; it is replaced, never fatal.
@@ -226,6 +302,20 @@ Node PibouCoin() {
                          use_signal(std::optional<std::string>())};
     auto probed = use_signal(false);
     Scope* coin = &current_scope();
+    const Conversations conversations{use_signal(std::optional<Owner>()), use_signal(std::vector<PibouMessage>())};
+
+    // The conversation belongs to the current pupil: another pupil finds his own, or none.
+    use_effect([chat, conversations, host, &foyer] {
+        const Owner pupil = foyer.eleve_courant();
+        const auto shown = conversations.owner.peek();
+        if (shown && *shown == pupil) return;
+        if (shown && !*shown) conversations.nobody.set(chat.messages.peek());
+        conversations.owner.set(pupil);
+        chat.messages.set(pupil ? stored_conversation(*host, *pupil) : conversations.nobody.peek());
+        chat.typed.set("");
+        chat.pending.set(false);
+        chat.notice.set(std::nullopt);
+    });
 
     // Keeps the newest line in view, and moves the keyboard focus in and out of the panel.
     auto was_open = use_signal(false);
@@ -264,7 +354,9 @@ Node PibouCoin() {
             coin->spawn(probe(host, chat));
         }
     };
-    auto send = [chat, coin, host, lesson, &foyer] {
+    const std::optional<PibouPlace> place =
+        host->local_tutor && is_file_address(base_url(*host)) ? place_of(route, foyer.classe_courante()) : std::nullopt;
+    auto send = [chat, coin, host, lesson, place, conversations, &foyer] {
         const std::string taken = chat.typed.peek();
         chat.typed.set("");
         const std::string question(trim_unicode(taken));
@@ -272,7 +364,10 @@ Node PibouCoin() {
         chat.notice.set(std::nullopt);
         chat.messages.update([&](auto& m) { m.push_back({"user", question}); });
         chat.pending.set(true);
-        coin->spawn(ask(host, pibou_question_body(chat.messages.peek(), lesson, foyer.eleve_courant()), chat));
+        const Owner asker = conversations.owner.peek().value_or(std::nullopt);
+        keep_conversation(*host, asker, chat.messages.peek());
+        coin->spawn(ask(host, pibou_question_body(chat.messages.peek(), lesson, foyer.eleve_courant(), place), chat,
+                        asker, conversations));
     };
 
     const bool open = chat.open.get();

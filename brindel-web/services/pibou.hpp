@@ -43,13 +43,33 @@ struct PibouChat {
     bool operator==(const PibouChat&) const = default;
 };
 
+// Where the pupil is when no lesson is open: the class (and subject) of the screen, else the
+// pupil's own class. Only the tutor that reads the pack's sheets is told, so that it answers at
+// the pupil's level; the service's question carries the lesson alone.
+struct PibouPlace {
+    std::string level;
+    std::optional<std::string> subject;
+    bool operator==(const PibouPlace&) const = default;
+};
+
+// The store entry of a pupil's conversation, under per_pupil_key.
+inline constexpr std::string_view kPibouConversationKey = "brindel.pibou.v1";
+// The most messages kept of a pupil's conversation.
+inline constexpr std::size_t kPibouKeptMessages = 200;
+
+// The stored conversation: {"messages":[{"role":…,"text":…}…]}; nothing when unreadable.
+std::optional<std::vector<PibouMessage>> decode_pibou_conversation(std::string_view text);
+std::string encode_pibou_conversation(const std::vector<PibouMessage>& messages);
+
 // The most characters a question may have.
 inline constexpr std::size_t kPibouMaxChars = 600;
 
 // The compact question body: `messages`, then `level`, `subject`, `code` with a lesson, then
 // `membre` with a current pupil.
+// `place` (for the local tutor) adds `level` and `subject` when there is no lesson.
 std::string pibou_question_body(const std::vector<PibouMessage>& messages, const std::optional<PibouLesson>& lesson,
-                                const std::optional<std::string>& membre);
+                                const std::optional<std::string>& membre,
+                                const std::optional<PibouPlace>& place = std::nullopt);
 
 // Provides PibouCtx; with a file base address, also gives the host's local tutor the sheets of
 // each content load (read on a worker thread).

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
 #include "screens/shell.hpp"
 #include "services/content.hpp"
 #include "services/foyer.hpp"
@@ -38,13 +43,29 @@ Node TutorRoot(const Host* host, History* history, Reach* reach) {
                           .unmatched = {}});
 }
 
+struct TempDir {
+    std::filesystem::path path;
+    TempDir() {
+        path = std::filesystem::temp_directory_path() /
+               fmt::format("pibou-test-{}-{}", ::getpid(), std::random_device{}());
+        std::filesystem::create_directories(path);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
 struct Tutor {
     ScriptedHost service;
     History history;
     Reach reach;
     std::unique_ptr<TestApp> app;
 
-    explicit Tutor(std::string path = "/hall") : history(std::move(path)) {
+    // `prepare` adjusts the host before the window starts (a state folder, a local tutor).
+    explicit Tutor(std::string path = "/hall", const std::function<void(Host&)>& prepare = {})
+        : history(std::move(path)) {
+        if (prepare) prepare(service.host);
         service.answers["/api/contenu/curriculum.json"] = HttpResponse{200, kCurriculum};
         app = std::make_unique<TestApp>(component(TutorRoot, static_cast<const Host*>(&service.host), &history, &reach),
                                         &history);
@@ -80,6 +101,11 @@ struct Tutor {
             return;
         }
         FAIL() << "no waiting " << method;
+    }
+    void pupils(std::vector<Eleve> list, std::string selected) {
+        reach.foyer->pupils.set(std::move(list));
+        reach.foyer->selected.set(std::move(selected));
+        app->run_until_idle();
     }
     std::vector<std::string> bubbles() const {
         std::vector<std::string> out;
@@ -317,6 +343,104 @@ TEST(PibouPanel, CloseButtonAndEscapeClose) {
     t.app->keydown(t.field(), "Escape");
     EXPECT_FALSE(t.panel_shown());
     EXPECT_EQ(t.ticket().attr("aria-expanded"), "false");
+}
+
+}  // namespace
+}  // namespace brindel
+
+namespace brindel {
+namespace {
+
+Eleve pupil(std::string id, std::string name, std::optional<std::string> classe = std::nullopt) {
+    return {std::move(id), std::move(name), std::nullopt, std::nullopt, std::move(classe), std::nullopt};
+}
+
+TEST(PibouConversation, BelongsToTheCurrentPupilAndSurvivesARestart) {
+    TempDir dir;
+    auto in_dir = [&](Host& h) { h.roaming_dir = dir.path; };
+    {
+        Tutor t("/hall", in_dir);
+        t.pupils({pupil("lea", "Léa"), pupil("tom", "Tom")}, "lea");
+        t.toggle();
+        t.answer("GET", HttpResponse{200, R"({"awake":true})"});
+        t.type_and_send("Question de Léa");
+        t.answer("POST", HttpResponse{200, "Réponse à Léa"});
+        EXPECT_EQ(t.bubbles(), (std::vector<std::string>{"Question de Léa", "Réponse à Léa"}));
+
+        // Tom finds an empty conversation, with the introduction.
+        t.reach.foyer->selected.set("tom");
+        t.app->run_until_idle();
+        EXPECT_TRUE(t.bubbles().empty());
+        t.app->get_by_text("Une question sur ta leçon ? Demande-lui. Il ne te donnera pas la réponse des exercices — il "
+                           "t'aide à la trouver.");
+
+        // Tom asks, Léa takes the computer back before the reply: it goes to Tom, not to her.
+        t.type_and_send("Question de Tom");
+        t.reach.foyer->selected.set("lea");
+        t.app->run_until_idle();
+        t.answer("POST", HttpResponse{200, "Réponse à Tom"});
+        EXPECT_EQ(t.bubbles(), (std::vector<std::string>{"Question de Léa", "Réponse à Léa"}));
+        t.reach.foyer->selected.set("tom");
+        t.app->run_until_idle();
+        EXPECT_EQ(t.bubbles(), (std::vector<std::string>{"Question de Tom", "Réponse à Tom"}));
+    }
+    // A new window: each pupil finds his own conversation again.
+    Tutor again("/hall", in_dir);
+    again.pupils({pupil("lea", "Léa"), pupil("tom", "Tom")}, "lea");
+    again.toggle();
+    EXPECT_EQ(again.bubbles(), (std::vector<std::string>{"Question de Léa", "Réponse à Léa"}));
+    EXPECT_TRUE(read_state(again.service.host, per_pupil_key(kPibouConversationKey, std::string("lea"))).has_value());
+}
+
+TEST(PibouConversation, StoredFormIsReadStrictlyAndKeptBounded) {
+    EXPECT_EQ(decode_pibou_conversation(R"({"messages":[{"role":"user","text":"a"}]})"),
+              (std::vector<PibouMessage>{{"user", "a"}}));
+    for (const char* bad : {"", "[]", R"({"messages":[{"role":"user"}]})", R"({"messages":{}})"})
+        EXPECT_FALSE(decode_pibou_conversation(bad).has_value()) << bad;
+    std::vector<PibouMessage> many;
+    for (std::size_t i = 0; i < kPibouKeptMessages + 5; ++i) many.push_back({"user", std::to_string(i)});
+    const auto kept = decode_pibou_conversation(encode_pibou_conversation(many));
+    ASSERT_TRUE(kept.has_value());
+    ASSERT_EQ(kept->size(), kPibouKeptMessages);
+    EXPECT_EQ(kept->front().text, "5");
+}
+
+// The tutor that reads the pack is told the class of the screen, or the pupil's own class.
+TEST(PibouConversation, LocalTutorIsToldWhereThePupilIs) {
+    struct Case {
+        const char* path;
+        std::optional<std::string> classe;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"/classe/ce1/recitation/la-cabane", std::nullopt,
+         R"({"messages":[{"role":"user","text":"Q"}],"level":"ce1","subject":"francais","membre":"lea"})"},
+        {"/classe/cm2/maths", std::nullopt,
+         R"({"messages":[{"role":"user","text":"Q"}],"level":"cm2","subject":"maths","membre":"lea"})"},
+        {"/classe/4e", "ce1", R"({"messages":[{"role":"user","text":"Q"}],"level":"4e","membre":"lea"})"},
+        {"/hall", "ce1", R"({"messages":[{"role":"user","text":"Q"}],"level":"ce1","membre":"lea"})"},
+        {"/hall", std::nullopt, R"({"messages":[{"role":"user","text":"Q"}],"membre":"lea"})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::vector<std::string> asked;
+        auto local = [&](Host& h) {
+            h.default_base_url = "file:///pack";
+            h.local_tutor = std::make_shared<LocalTutor>();
+        };
+        Tutor t(c.path, local);
+        t.service.host.local_tutor->install(t.service.host.loop, [&](std::string_view body) {
+            asked.emplace_back(body);
+            return std::string("ok");
+        });
+        t.pupils({pupil("lea", "Léa", c.classe)}, "lea");
+        t.toggle();
+        t.type_and_send("Q");
+        t.service.answer_all();
+        t.app->run_until_idle();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0], c.body);
+    }
 }
 
 }  // namespace
