@@ -117,7 +117,7 @@ Node SubjectMissions(std::string level, SubjectUi subject, std::vector<std::stri
             total > 0 ? link(Route{route::Curriculum{level, subject.key}},
                              {cls("flex w-full items-center justify-center gap-2 rounded-xl border px-4 py-2.5 "
                                   "font-semibold text-sm hover:bg-muted/40")},
-                             text(fmt::format("Ouvrir les {} leçons", total)),
+                             text(total == 1 ? std::string("Ouvrir la leçon") : fmt::format("Ouvrir les {} leçons", total)),
                              component(Icon, std::string("ArrowRight"), classes("size-4")))
                       : empty());
     }

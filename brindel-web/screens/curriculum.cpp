@@ -277,7 +277,8 @@ Node Curriculum(std::string level, std::string subject) {
                          "focus-visible:outline-or")},
                     component(Icon, std::string("ArrowLeft"), std::optional<std::string>("size-4")),
                     text("Classe de " + lv->label)),
-               h1({cls("text-3xl font-bold sm:text-4xl")}, text(fmt::format("{} — les {} leçons", sj->title, total))),
+               h1({cls("text-3xl font-bold sm:text-4xl")}, text(total < 2 ? fmt::format("{} — {}", sj->title, count_text(total, "leçon", "leçons"))
+                                                           : fmt::format("{} — les {} leçons", sj->title, total))),
                div({cls("flex items-center gap-3")},
                    div({cls("flex-1")}, component(ProgressBar, done, total, std::optional<std::string>("bg-white/20"))),
                    span({cls("flex-none text-sm font-semibold text-or tabular-nums")},

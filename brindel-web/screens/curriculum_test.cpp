@@ -224,7 +224,7 @@ TEST(Curriculum, LoadingFailureAndRedirects) {
     }
     // Listed for the level but absent from the curricula: the header alone.
     Screen s("/classe/cm1/sciences");
-    s.app->get_by_role("heading", "Sciences — les 0 leçons");
+    s.app->get_by_role("heading", "Sciences — 0 leçon");
     s.app->get_by_text("0 acquise · 0 pratiquée sur 0");
     EXPECT_TRUE(s.app->all_by_role("heading").size() == 1u);
 }
