@@ -192,7 +192,10 @@ Question powers_of_ten(Rng& rng) {
 Question cross_product(Rng& rng) {
     const std::int64_t a = int_in(rng, 2, 12);
     const std::int64_t b = int_in(rng, 2, 9);
-    const std::int64_t c = int_in(rng, 2, 12);
+    std::int64_t c = int_in(rng, 2, 12);
+    // Asking the price already given would make the question its own answer: another quantity,
+    // without drawing again so that every other series stays as it was.
+    if (c == b) c = b == 12 ? 11 : b + 1;
     return typed_question(fmt::format("{} objets coûtent {} €. Combien coûtent {} objets, en euros ?", b, a * b, c),
                           format_int(a * c));
 }

@@ -367,6 +367,19 @@ TEST(CollegeGenerators, ComparisonsAgreeWithExactArithmetic) {
     }
 }
 
+// A question never hands its own answer over: the quantity asked is not the one priced.
+TEST(CollegeGenerators, CrossProductAsksAnotherQuantityThanTheOneGiven) {
+    Rng rng{23};
+    for (int i = 0; i < 2000; ++i) {
+        const Question q = college::cross_product(rng);
+        const std::string given = between(q.prompt, "", " objets coûtent");
+        const std::string price = between(q.prompt, "coûtent ", " €.");
+        const std::string asked = between(q.prompt, "Combien coûtent ", " objets");
+        ASSERT_NE(given, asked) << q.prompt;
+        ASSERT_EQ(std::stoll(q.answer) * std::stoll(given), std::stoll(price) * std::stoll(asked)) << q.prompt;
+    }
+}
+
 TEST(CollegeGenerators, BigNumberDigitReadsThePlaceNamed) {
     const std::vector<std::pair<std::string, int>> places{{"unités", 0}, {"dizaines", 1}, {"centaines", 2},
                                                           {"milliers", 3}, {"millions", 6}};

@@ -43,7 +43,7 @@ std::optional<std::string> label_of(const json& item, const char* key, bool numb
     auto it = item.find(key);
     if (it == item.end()) return std::nullopt;
     if (it->is_string()) return it->get<std::string>();
-    if (numbers_allowed && it->is_number()) return format_number(it->get<double>());
+    if (numbers_allowed && it->is_number()) return format_number_fr(it->get<double>());
     return std::nullopt;
 }
 
@@ -89,7 +89,7 @@ std::optional<std::string> bar_chart(const json& spec) {
         const double x = 12 + static_cast<double>(i) * slot + (slot - bar) / 2;
         const double y = 194 - h;
         const double c = x + bar / 2;
-        std::string value_text = format_number(item.value);
+        std::string value_text = format_number_fr(item.value);
         if (unit) value_text += " " + *unit;
         out += fmt::format(R"(<rect x="{}" y="{}" width="{}" height="{}" rx="6" fill="#1D3A57"/>)", one_decimal(x),
                            one_decimal(y), one_decimal(bar), one_decimal(h));
@@ -121,10 +121,10 @@ std::optional<std::string> line_chart(const json& spec) {
     out += "<line x1=\"34\" y1=\"14\" x2=\"34\" y2=\"194\" stroke=\"currentColor\" stroke-opacity=\"0.25\"/>";
     out += fmt::format(
         R"(<text x="34" y="18" text-anchor="end" font-size="11" fill="currentColor" opacity="0.65" dx="-4">{}</text>)",
-        format_number(hi));
+        format_number_fr(hi));
     out += fmt::format(
         R"(<text x="34" y="194" text-anchor="end" font-size="11" fill="currentColor" opacity="0.65" dx="-4">{}</text>)",
-        format_number(lo));
+        format_number_fr(lo));
     std::string points;
     for (std::size_t i = 0; i < items->size(); ++i) {
         if (i) points += ' ';

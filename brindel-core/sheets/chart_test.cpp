@@ -26,12 +26,24 @@ TEST(BarChart, SlotsBarsAndTexts) {
               expected);
 }
 
+// Every number a pupil reads in a chart is written the French way: decimal comma, true minus.
+TEST(Charts, NumbersUseTheDecimalComma) {
+    auto line = chart(R"({"kind": "line", "data": [{"x": 0.5, "y": 0.01}, {"x": 1.5, "y": 6.6}]})");
+    ASSERT_TRUE(line);
+    for (const char* text : {">0,01</text>", ">6,6</text>", ">0,5</text>", ">1,5</text>"})
+        EXPECT_NE(line->find(text), std::string::npos) << text << " in " << *line;
+    auto bar = chart(R"({"kind": "bar", "unit": "kg", "data": [{"label": "a", "value": 2.25}, {"label": "b", "value": 0.5}]})");
+    ASSERT_TRUE(bar);
+    EXPECT_NE(bar->find(">2,25 kg</text>"), std::string::npos) << *bar;
+    EXPECT_EQ(bar->find("2.25"), std::string::npos);
+}
+
 TEST(BarChart, NumericLabelsAndZeroValues) {
     auto svg = chart(R"({"kind": "bar", "data": [{"label": 2024, "value": 0}, {"label": 2.5, "value": 0}]})");
     ASSERT_TRUE(svg);
     EXPECT_NE(svg->find(R"(height="0.0")"), std::string::npos);
     EXPECT_NE(svg->find(">2024</text>"), std::string::npos);
-    EXPECT_NE(svg->find(">2.5</text>"), std::string::npos);
+    EXPECT_NE(svg->find(">2,5</text>"), std::string::npos);
     // Many narrow slots: the bar is 0.55 of the slot, below the cap.
     EXPECT_NE(chart(R"({"kind": "bar", "data": [{"label": "a", "value": 1}, {"label": "b", "value": 1},
         {"label": "c", "value": 1}, {"label": "d", "value": 1}, {"label": "e", "value": 1}, {"label": "f", "value": 1},
@@ -58,7 +70,7 @@ TEST(LineChart, PointsSpanTheScale) {
     auto svg = chart(R"({"kind": "line", "data": [{"x": "a", "y": -1}, {"x": "b", "y": 3}, {"x": "c", "y": 1}]})");
     ASSERT_TRUE(svg);
     EXPECT_NE(svg->find(R"(points="34.0,194.0 219.0,14.0 404.0,104.0")"), std::string::npos) << *svg;
-    EXPECT_NE(svg->find(R"(dx="-4">-1</text>)"), std::string::npos);
+    EXPECT_NE(svg->find("dx=\"-4\">\u22121</text>"), std::string::npos);
 }
 
 TEST(PieChart, QuartersAndHalf) {

@@ -139,7 +139,7 @@ TEST_F(Window, PassedTestMarksItsLessonsDoneAndASmallSubjectHasNoTest) {
     ASSERT_TRUE(s.wait_text("CM1"));
     go(s, "/classe/cm1/maths");
     ASSERT_TRUE(s.wait_text("Mathématiques — les 5 leçons")) << s.body_text();
-    EXPECT_NE(s.body_text().find("0/5"), std::string::npos);
+    EXPECT_NE(s.body_text().find("0 acquise · 0 pratiquée sur 5"), std::string::npos);
     click_button(s, "Test de connaissances");
     ASSERT_TRUE(s.wait_text("1 / 5"));
     // Each question has its answer as its only choice.
@@ -158,7 +158,7 @@ TEST_F(Window, PassedTestMarksItsLessonsDoneAndASmallSubjectHasNoTest) {
     EXPECT_EQ(carnet["attempts"]["cm1/maths/test/all"][0]["errors"], 0);
 
     click_button(s, "Revenir au programme");
-    ASSERT_TRUE(s.wait_text("5/5")) << s.body_text();
+    ASSERT_TRUE(s.wait_text("5 acquises · 0 pratiquée sur 5")) << s.body_text();
     shots(s, "curriculum-all-done");
 
     go(s, "/classe/cm1/anglais");

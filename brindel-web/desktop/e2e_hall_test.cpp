@@ -139,9 +139,9 @@ TEST_F(Window, ClassShowsTheProgressOfASeededNotebook) {
                            R"("attempts":{"cp/maths/lesson/ma-1":[{"at":"2026-03-02T10:00:00.000Z","errors":2,)"
                            R"("total":10,"seconds":95}]}})");
     s.click("a[href=\"/classe/cp\"]");
-    ASSERT_TRUE(s.wait_text("4/5 leçons")) << s.body_text();
-    EXPECT_NE(s.body_text().find("3/3 leçons"), std::string::npos);
-    EXPECT_NE(s.body_text().find("1/2 leçons"), std::string::npos);
+    ASSERT_TRUE(s.wait_text("4 acquises · 0 pratiquée sur 5")) << s.body_text();
+    EXPECT_NE(s.body_text().find("3 acquises · 0 pratiquée sur 3"), std::string::npos);
+    EXPECT_NE(s.body_text().find("1 acquise · 0 pratiquée sur 2"), std::string::npos);
     s.screenshot("classe-progress");
 }
 
@@ -160,7 +160,7 @@ TEST_F(Window, UnreadableNotebookIsKeptAsideAndANewOneStarts) {
     EXPECT_EQ(read_file(kept()[0]), garbage);
     // Work goes on in a new notebook; the old file stays as it was.
     s.click("a[href=\"/classe/cp\"]");
-    ASSERT_TRUE(s.wait_text("0/5 leçons")) << s.body_text();
+    ASSERT_TRUE(s.wait_text("0 acquise · 0 pratiquée sur 5")) << s.body_text();
     s.click("a[href=\"/classe/cp/recitation/la-pluie\"]");
     ASSERT_TRUE(wait_content(s, "Passage 1 — Le nuage"));
     for (int i = 0; i < 3; ++i) click_on(s, "button", "Je le sais");

@@ -83,6 +83,11 @@ TEST_F(Window, WholeTypedSessionWithAReviewEndsInTheRecapThePageAndTheNotebook) 
         answer(s, wrong ? "0" : std::to_string(right));
         ASSERT_TRUE(s.wait_text(wrong ? "La bonne réponse était " + std::to_string(right) : "✦ Juste !")) << s.body_text();
         if (i == 1) s.screenshot("lecon-wrong");
+        if (wrong) {
+            // The correction stays until the pupil goes on.
+            ASSERT_TRUE(s.wait_text("Continuer")) << s.body_text();
+            press(s, "button", "Continuer");
+        }
         if (i >= 2 && i <= 5) {
             s.screenshot(std::string("lecon-right") + (i % 2 == 1 ? "-narrow" : "") + (i >= 4 ? "-dark" : ""));
             look(s, false, false);
@@ -138,8 +143,13 @@ TEST_F(Window, ChoicesAndALessonWithoutExercises) {
     ASSERT_TRUE(s.wait_text("La bonne réponse était")) << s.body_text();
     EXPECT_EQ(s.script("return String(document.querySelectorAll('[role=group] .opacity-40').length);"), "2");
     s.screenshot("lecon-choices-wrong");
+    ASSERT_TRUE(s.wait_text("Continuer")) << s.body_text();
+    press(s, "button", "Continuer");
 
-    go_to(s, "/classe/cm1/maths/lecon/sans-exercices");
+    // Leaving a series still running asks first.
+    s.open_internal("/classe/cm1/maths/lecon/sans-exercices");
+    if (s.wait_text("Quitter la série ?")) press(s, "button", "Quitter la série");
+    ASSERT_TRUE(wait_for([&] { return s.path() == "/classe/cm1/maths/lecon/sans-exercices"; }, 10s)) << s.path();
     ASSERT_TRUE(s.wait_text("Les exercices de cette leçon arrivent")) << s.body_text();
     EXPECT_EQ(s.body_text().find("Commencer la leçon"), std::string::npos);
     shots(s, "lecon-sans-exercices");

@@ -9,6 +9,7 @@
 #include "screens/revision.hpp"
 #include "screens/shell.hpp"
 #include "services/carnet.hpp"
+#include "services/suivi.hpp"
 #include "ui/runtime.hpp"
 
 namespace brindel {
@@ -84,7 +85,8 @@ Node TeacherCard(LevelUi level, unsigned done, unsigned total) {
             span({cls("flex flex-col gap-2 p-4")},
                  component(CardStat, std::string("BookOpen"), std::string("Matières"),
                            std::to_string(level.subjects.size())),
-                 component(CardStat, std::string("Check"), std::string("Missions faites"),
+                 // Lessons, as everywhere else: the hall's "missions" are the year's objectives.
+                 component(CardStat, std::string("Check"), std::string("Leçons acquises"),
                            fmt::format("{}/{}", done, total)),
                  component(CardStat, std::string("GraduationCap"), std::string("Cycle"),
                            fmt::format("{} · {}", level.cycle, level.age)),
@@ -116,7 +118,7 @@ Node SubjectMissions(std::string level, SubjectUi subject, std::vector<std::stri
             total > 0 ? link(Route{route::Curriculum{level, subject.key}},
                              {cls("flex w-full items-center justify-center gap-2 rounded-xl border px-4 py-2.5 "
                                   "font-semibold text-sm hover:bg-muted/40")},
-                             text(fmt::format("Ouvrir les {} leçons", total)),
+                             text(total == 1 ? std::string("Ouvrir la leçon") : fmt::format("Ouvrir les {} leçons", total)),
                              component(Icon, std::string("ArrowRight"), classes("size-4")))
                       : empty());
     }
@@ -134,7 +136,7 @@ Node SubjectMissions(std::string level, SubjectUi subject, std::vector<std::stri
                     span({cls("flex flex-wrap items-center justify-between gap-2")},
                          span({cls("font-semibold")}, text(subject.title)),
                          span({cls("rounded-full bg-muted px-2.5 py-0.5 font-medium text-xs tabular-nums")},
-                              text(fmt::format("{}/{} leçons", done, total)))),
+                              text(avancement_text(avancement_of(carnet, lesson_keys))))),
                     component(ProgressBar, done, total, classes(kTrack))),
                component(Icon, std::string("ChevronDown"),
                          classes(is_open ? "size-5 flex-none rotate-180 text-muted-foreground transition-transform"
@@ -166,10 +168,12 @@ Node Classe(std::string level) {
 
     std::vector<Node> missions;
     unsigned done = 0, total = 0;
+    std::vector<std::string> all_keys;
     for (const auto& subject : lv.subjects) {
         auto keys = subject_lesson_keys(doc, lv.key, subject.key);
         done += done_count(carnet, keys);
         total += static_cast<unsigned>(keys.size());
+        all_keys.insert(all_keys.end(), keys.begin(), keys.end());
         missions.push_back(keyed(subject.key, component(SubjectMissions, lv.key, subject, std::move(keys))));
     }
     missions.push_back(keyed("recitations", component(CartesRecitation, lv.key)));
@@ -211,7 +215,7 @@ Node Classe(std::string level) {
             div({cls("flex items-center gap-3")},
                 div({cls("flex-1")}, component(ProgressBar, done, total, std::optional<std::string>("bg-white/20"))),
                 span({cls("flex-none font-semibold text-or text-sm tabular-nums")},
-                     text(fmt::format("{}/{} leçons", done, total)))),
+                     text(avancement_text(avancement_of(carnet, all_keys))))),
             nav({cls("flex flex-wrap gap-2"), aria("label", "Les classes de l'école")}, std::move(siblings))));
 
     return main_(

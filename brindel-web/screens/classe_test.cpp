@@ -43,21 +43,31 @@ Carnet seeded() {
     return c;
 }
 
-TEST(Classe, ProgressCountsDoneLessonsOfTheCurriculumOnly) {
+// The same, with series finished: one of a lesson not acquired, one of an acquired lesson, and
+// one validated by hand (no questions) that is no practice.
+Carnet seeded_with_practice() {
+    Carnet c = seeded();
+    c.attempts["cp/maths/lesson/ma-2"] = {{"2026-01-01T10:00:00.000Z", 1, 5, 30}};
+    c.attempts["cp/maths/lesson/ma-1"] = {{"2026-01-01T10:00:00.000Z", 0, 5, 30}};
+    c.attempts["cp/maths/lesson/gone"] = {{"2026-01-01T10:00:00.000Z", 0, 5, 30}};
+    return c;
+}
+
+TEST(Classe, ProgressCountsAcquiredAndPractisedLessonsOfTheCurriculumOnly) {
     ScreenApp s("/classe/cp");
-    s.seed_carnet(seeded());
+    s.seed_carnet(seeded_with_practice());
     s.start();
     s.app->get_by_text("Classe de CP");
-    s.app->get_by_text("4/5 leçons");
+    s.app->get_by_text("4 acquises · 1 pratiquée sur 5");
     struct Case {
         const char* subject;
         const char* chip;
         bool gold;
     };
     const Case cases[] = {
-        {"Français", "3/3 leçons", true},
-        {"Mathématiques", "1/2 leçons", false},
-        {"Arts plastiques", "0/0 leçons", false},  // no entry in the curriculum
+        {"Français", "3 acquises · 0 pratiquée sur 3", true},
+        {"Mathématiques", "1 acquise · 1 pratiquée sur 2", false},
+        {"Arts plastiques", "0 acquise · 0 pratiquée sur 0", false},  // no entry in the curriculum
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.subject);
@@ -129,7 +139,7 @@ TEST(Classe, TeacherCardFlipsToTheClassInFigures) {
     EXPECT_EQ(card.attr("class"), "w-60 overflow-hidden rounded-2xl border bg-card text-left shadow-sm");
     s.app->click(card);
     EXPECT_EQ(card.attr("aria-pressed"), "true");
-    EXPECT_EQ(card.text(), "Mme LuneLa classe en chiffres Matières3 Missions faites4/5 CycleCycle 2 · 6-7 ans");
+    EXPECT_EQ(card.text(), "Mme LuneLa classe en chiffres Matières3 Leçons acquises4/5 CycleCycle 2 · 6-7 ans");
     s.app->click(card);
     s.app->get_by_text("Cliquer pour retourner la carte");
 }

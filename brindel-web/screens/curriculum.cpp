@@ -7,7 +7,10 @@
 
 #include "kit/kit.hpp"
 #include "screens/test_panel.hpp"
+#include "screens/lecon.hpp"
 #include "services/carnet.hpp"
+#include "services/foyer.hpp"
+#include "services/suivi.hpp"
 #include "ui/router.hpp"
 #include "ui/runtime.hpp"
 
@@ -52,9 +55,11 @@ std::vector<Lesson> testable_in(const std::vector<Lesson>& testable, const Chapt
     return out;
 }
 
-std::optional<Node> when_done(bool done) {
-    if (!done) return std::nullopt;
-    return span({cls("sr-only")}, text("(faite)"));
+// What the drawn circle says, for screen readers.
+std::optional<Node> standing_words(const LessonMarks& m) {
+    if (m.acquired) return span({cls("sr-only")}, text("(acquise)"));
+    if (m.best) return span({cls("sr-only")}, text("(pratiquée)"));
+    return std::nullopt;
 }
 
 Node Redirect(Route to) {
@@ -63,14 +68,54 @@ Node Redirect(Route to) {
     return empty();
 }
 
+// The subject's past tests, newest first: their card closes, their results stay findable.
+Node PastTests(std::vector<PastTest> tests, std::vector<LessonEntry> entries) {
+    if (tests.empty()) return empty();
+    auto title_of = [&](const std::string& code) {
+        for (const auto& e : entries)
+            if (e.code == code) return e.title;
+        return code;
+    };
+    std::vector<Node> rows;
+    for (std::size_t i = 0; i < tests.size(); ++i) {
+        const auto& t = tests[i];
+        const bool whole = t.item.ends_with("/test/all");
+        std::string review;
+        for (const auto& code : t.to_review) review += (review.empty() ? "" : ", ") + title_of(code);
+        rows.push_back(li({key(std::to_string(i)), cls("flex flex-col gap-1 border-b px-4 py-3 last:border-b-0")},
+                          div({cls("flex items-baseline justify-between gap-3 text-sm")},
+                              span({}, text(fmt::format("{} · {}", attempt_date_text(t.at),
+                                                        whole ? std::string("toute la matière")
+                                                              : "chapitre " + t.item.substr(t.item.rfind('/') + 1)))),
+                              span({cls("font-semibold tabular-nums")}, text(fmt::format("{}/20", t.mark)))),
+                          review.empty() ? empty()
+                                         : p({cls("text-muted-foreground text-sm")}, text("À revoir : " + review))));
+    }
+    return section({cls("flex flex-col gap-3"), aria("labelledby", "past-tests")},
+                   h2({id("past-tests"), cls("text-2xl font-bold text-nuit dark:text-ciel")}, text("Tests passés")),
+                   ul({cls("overflow-hidden rounded-xl border bg-card")}, std::move(rows)));
+}
+
 }  // namespace
 
-Node LessonRow(route::Lecon to, std::string code, std::string title, bool done) {
+Node LessonRow(route::Lecon to, std::string code, std::string title, LessonMarks marks) {
+    const bool done = marks.acquired;
+    // Acquired: a full gold circle with a tick. Practised: a gold ring with a dot.
     Node circle = done ? span({cls("grid size-5 flex-none place-items-center rounded-full border-2 border-or bg-or "
                                    "text-nuit-profonde")},
                               component(Icon, std::string("Check"), std::optional<std::string>("size-3")))
-                       : span({cls("grid size-5 flex-none place-items-center rounded-full border-2 "
-                                   "border-muted-foreground/40")});
+                  : marks.best ? span({cls("grid size-5 flex-none place-items-center rounded-full border-2 border-or")},
+                                      span({cls("size-2 rounded-full bg-or")}))
+                               : span({cls("grid size-5 flex-none place-items-center rounded-full border-2 "
+                                           "border-muted-foreground/40")});
+    Node review = marks.to_review
+                      ? span({cls("flex-none rounded-full bg-destructive/10 px-2 py-0.5 font-semibold text-destructive "
+                                  "text-xs")},
+                             text("à revoir"))
+                      : empty();
+    Node best = marks.best ? span({cls("flex-none font-semibold text-sm tabular-nums"), ui::title("Meilleure note")},
+                                  text(fmt::format("{}/20", *marks.best)))
+                           : empty();
     return link(Route{std::move(to)},
                 {cls("flex items-center gap-3 border-b px-4 py-2.5 text-left last:border-b-0 hover:bg-muted/40")},
                 std::move(circle),
@@ -80,12 +125,13 @@ Node LessonRow(route::Lecon to, std::string code, std::string title, bool done) 
                      text(code)),
                 span({cls(done ? "min-w-0 flex-1 truncate text-sm text-muted-foreground" : "min-w-0 flex-1 truncate text-sm")},
                      text(title)),
+                std::move(review), std::move(best),
                 // The circle is only drawn: screen readers hear this instead.
-                when_done(done));
+                standing_words(marks));
 }
 
 Node ChapterCard(std::string level, std::string subject, ChapterUi chapter, std::vector<Lesson> testable,
-                 StartTest start) {
+                 StartTest start, std::vector<std::string> to_review) {
     auto& carnet = use_context<CarnetCtx>();
     std::optional<Node> test_button;
     if (testable.size() >= kMinTestable) {
@@ -100,9 +146,11 @@ Node ChapterCard(std::string level, std::string subject, ChapterUi chapter, std:
     std::vector<Node> rows;
     rows.reserve(chapter.lessons.size());
     for (const auto& lesson : chapter.lessons) {
-        const bool done = carnet.is_done(lesson_key(level, subject, lesson.code));
+        const std::string item = lesson_key(level, subject, lesson.code);
+        LessonMarks marks{carnet.is_done(item), best_mark(carnet.attempts_of(item)),
+                          std::find(to_review.begin(), to_review.end(), lesson.code) != to_review.end()};
         rows.push_back(keyed(lesson.code, component(LessonRow, route::Lecon{level, subject, lesson.code}, lesson.code,
-                                                    lesson.title, done)));
+                                                    lesson.title, marks)));
     }
     return article({cls("overflow-hidden rounded-xl border bg-card")},
                    div({cls("flex items-center gap-3 border-b bg-muted/60 px-4 py-2.5")},
@@ -118,6 +166,11 @@ Node Curriculum(std::string level, std::string subject) {
     auto& nav = use_navigator<Route>();
     auto running = use_signal(std::optional<RunningTest>());
     const std::string scope = level + "/" + subject;
+    // The tests' own records of the current pupil, read again when the pupil changes.
+    const FoyerCtx* foyer = try_use_context<FoyerCtx>();
+    const std::optional<std::string> pupil = foyer ? foyer->eleve_courant() : std::nullopt;
+    auto tests = use_signal(std::vector<TestRecord>());
+    use_effect([foyer, host, tests] { tests.set(load_tests(*host, foyer ? foyer->eleve_courant() : std::nullopt)); });
 
     const auto& engine_state = contenu.engine.get();
     const std::vector<Lesson>& testable = testable_of(engine_state.is_ready() ? engine_state.value()->get() : nullptr, scope);
@@ -143,9 +196,15 @@ Node Curriculum(std::string level, std::string subject) {
             running.set(std::nullopt);
             nav.push(route::Lecon{level, subject, std::move(code)});
         };
-        auto on_finish = [&carnet, host, level, subject, id = test->id](TestOutcome outcome, std::uint64_t seconds) {
-            carnet.record(test_key(level, subject, id),
-                          LessonAttempt{now_iso(*host), outcome.total - outcome.correct, outcome.total, seconds}, false);
+        auto on_finish = [&carnet, host, level, subject, id = test->id, pupil, tests](TestOutcome outcome,
+                                                                                      std::uint64_t seconds) {
+            const std::string at = now_iso(*host);
+            const std::string item = test_key(level, subject, id);
+            carnet.record(item, LessonAttempt{at, outcome.total - outcome.correct, outcome.total, seconds}, false);
+            // What the notebook cannot hold: the lessons acquired and those to review.
+            TestRecord record{at, item, outcome.mark > 9 ? outcome.acquired : std::vector<std::string>{}, outcome.to_review};
+            add_test(*host, pupil, record);
+            tests.update([&](std::vector<TestRecord>& all) { all.push_back(std::move(record)); });
             if (outcome.mark > 9) {
                 std::vector<std::string> keys;
                 keys.reserve(outcome.acquired.size());
@@ -169,9 +228,17 @@ Node Curriculum(std::string level, std::string subject) {
         };
     }
 
-    unsigned done = 0;
-    for (const auto& e : entries) done += carnet.is_done(lesson_key(level, subject, e.code)) ? 1 : 0;
+    std::vector<std::string> keys;
+    keys.reserve(entries.size());
+    for (const auto& e : entries) keys.push_back(lesson_key(level, subject, e.code));
+    const Avancement progress = avancement_of(carnet, keys);
+    const auto done = static_cast<unsigned>(progress.acquises);
     const auto total = static_cast<unsigned>(entries.size());
+    const Carnet& notebook = carnet.carnet.get();
+    const auto& records = tests.get();
+    std::vector<std::string> to_review;
+    for (const auto& e : entries)
+        if (is_to_review(notebook, records, level, subject, e.code)) to_review.push_back(e.code);
 
     std::optional<Node> subject_test;
     if (start && testable.size() >= kMinTestable) {
@@ -194,7 +261,7 @@ Node Curriculum(std::string level, std::string subject) {
             for (const auto& chapter : domain.chapters) {
                 cards.push_back(keyed(chapter.code, component(ChapterCard, level, subject, chapter,
                                                               start ? testable_in(testable, chapter) : std::vector<Lesson>{},
-                                                              start)));
+                                                              start, to_review)));
             }
             sections.push_back(section({cls("flex flex-col gap-3")},
                                        h2({cls("text-2xl font-bold text-nuit dark:text-ciel")}, text(domain.title)),
@@ -210,13 +277,14 @@ Node Curriculum(std::string level, std::string subject) {
                          "focus-visible:outline-or")},
                     component(Icon, std::string("ArrowLeft"), std::optional<std::string>("size-4")),
                     text("Classe de " + lv->label)),
-               h1({cls("text-3xl font-bold sm:text-4xl")}, text(fmt::format("{} — les {} leçons", sj->title, total))),
+               h1({cls("text-3xl font-bold sm:text-4xl")}, text(total < 2 ? fmt::format("{} — {}", sj->title, count_text(total, "leçon", "leçons"))
+                                                           : fmt::format("{} — les {} leçons", sj->title, total))),
                div({cls("flex items-center gap-3")},
                    div({cls("flex-1")}, component(ProgressBar, done, total, std::optional<std::string>("bg-white/20"))),
                    span({cls("flex-none text-sm font-semibold text-or tabular-nums")},
-                        text(fmt::format("{}/{}", done, total)))),
+                        text(avancement_text(progress)))),
                std::move(subject_test)),
-        std::move(sections));
+        std::move(sections), component(PastTests, past_tests(notebook, records, level, subject), entries));
 }
 
 }  // namespace brindel

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,15 @@ using StartTest = std::function<void(std::string id, std::string title, const st
 ui::Node Curriculum(std::string level, std::string subject);
 // `testable`: the chapter's lessons the engine can question (none while it is not ready).
 ui::Node ChapterCard(std::string level, std::string subject, ChapterUi chapter, std::vector<Lesson> testable,
-                     StartTest start);
-ui::Node LessonRow(route::Lecon to, std::string code, std::string title, bool done);
+                     StartTest start, std::vector<std::string> to_review);
+
+// Where a pupil stands with one lesson, as its row shows it.
+struct LessonMarks {
+    bool acquired = false;               // through a knowledge test
+    std::optional<std::uint64_t> best;  // the best series mark out of 20
+    bool to_review = false;
+    bool operator==(const LessonMarks&) const = default;
+};
+ui::Node LessonRow(route::Lecon to, std::string code, std::string title, LessonMarks marks);
 
 }  // namespace brindel

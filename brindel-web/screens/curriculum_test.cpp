@@ -131,7 +131,7 @@ TEST(Curriculum, ListsDomainsChaptersAndLessonsWithWhatIsDone) {
     EXPECT_EQ(app.get_by_role("heading", "Mathématiques — les 18 leçons").tag(), "h1");
     auto back = app.get_by_role("link", "Classe de CM1");
     EXPECT_EQ(back.attr("href"), "/classe/cm1");
-    app.get_by_text("2/18");
+    app.get_by_text("2 acquises · 0 pratiquée sur 18");
     EXPECT_EQ(app.get_by_role("heading", "Nombres et calculs").attr("class"), "text-2xl font-bold text-nuit dark:text-ciel");
     app.get_by_role("heading", "Grandeurs et mesures");
     app.get_by_role("heading", "C2 · Calculer");
@@ -140,8 +140,8 @@ TEST(Curriculum, ListsDomainsChaptersAndLessonsWithWhatIsDone) {
     EXPECT_EQ(*done.attr("href"), "/classe/cm1/maths/lecon/M2");
     EXPECT_EQ(*done.attr("class"), "flex items-center gap-3 border-b px-4 py-2.5 text-left last:border-b-0 hover:bg-muted/40");
     // The circle is only drawn; what screen readers hear instead.
-    EXPECT_EQ(Dom::text_of(*done.children.back()), "(faite)");
-    EXPECT_EQ(app.all_by_text("(faite)").size(), 2u);
+    EXPECT_EQ(Dom::text_of(*done.children.back()), "(acquise)");
+    EXPECT_EQ(app.all_by_text("(acquise)").size(), 2u);
     EXPECT_EQ(app.get_by_text("Leçon M2").attr("class"), "min-w-0 flex-1 truncate text-sm text-muted-foreground");
     EXPECT_EQ(app.get_by_text("Leçon M1").attr("class"), "min-w-0 flex-1 truncate text-sm");
     auto circles = app.all_by_class("size-5");
@@ -153,8 +153,21 @@ TEST(Curriculum, ListsDomainsChaptersAndLessonsWithWhatIsDone) {
     // A lesson finished elsewhere shows at once.
     CarnetCtx{&s.host, s.carnet, Signal<std::optional<std::string>>(std::nullopt)}.mark_acquired({"cm1/maths/lesson/M1"});
     app.run_until_idle();
-    app.get_by_text("3/18");
+    app.get_by_text("3 acquises · 0 pratiquée sur 18");
     EXPECT_EQ(app.get_by_text("Leçon M1").attr("class"), "min-w-0 flex-1 truncate text-sm text-muted-foreground");
+
+    // A practised lesson: its own circle, its best mark, counted apart from the acquired ones.
+    // An acquired lesson practised too shows its mark and stays acquired.
+    s.carnet.update([](Carnet& c) {
+        c.attempts["cm1/maths/lesson/M3"] = {{"2026-01-01T10:00:00.000Z", 3, 5, 40}, {"2026-01-02T10:00:00.000Z", 1, 5, 40}};
+        c.attempts["cm1/maths/lesson/M1"] = {{"2026-01-01T10:00:00.000Z", 3, 10, 40}};
+    });
+    app.run_until_idle();
+    app.get_by_text("3 acquises · 1 pratiquée sur 18");
+    const DomNode& practised = *app.get_by_text("Leçon M3").node().parent;
+    EXPECT_EQ(Dom::text_of(practised), "M3Leçon M316/20(pratiquée)");
+    EXPECT_EQ(Dom::text_of(*app.get_by_text("Leçon M1").node().parent), "M1Leçon M114/20(acquise)");
+    EXPECT_EQ(app.all_by_class("size-2").size(), 1u) << "the practised circle";
 
     app.click(app.get_by_text("Leçon M3"));
     EXPECT_EQ(s.history.path(), "/classe/cm1/maths/lecon/M3");
@@ -211,8 +224,8 @@ TEST(Curriculum, LoadingFailureAndRedirects) {
     }
     // Listed for the level but absent from the curricula: the header alone.
     Screen s("/classe/cm1/sciences");
-    s.app->get_by_role("heading", "Sciences — les 0 leçons");
-    s.app->get_by_text("0/0");
+    s.app->get_by_role("heading", "Sciences — 0 leçon");
+    s.app->get_by_text("0 acquise · 0 pratiquée sur 0");
     EXPECT_TRUE(s.app->all_by_role("heading").size() == 1u);
 }
 
@@ -244,6 +257,18 @@ TEST(Curriculum, PassedChapterTestRecordsTheAttemptAndMarksTheRightLessons) {
     app.click(app.get_by_role("button", "Revenir au programme"));
     app.get_by_role("heading", "Mathématiques — les 18 leçons");
     EXPECT_EQ(s.history.path(), "/classe/cm1/maths");
+    // The lessons the test put to review say so, and the test stays findable with its mark.
+    for (std::size_t i : {2, 3}) {
+        const std::string row = Dom::text_of(*app.get_by_text("Leçon " + expected[i].code).node().parent);
+        EXPECT_NE(row.find("à revoir"), std::string::npos) << row;
+    }
+    EXPECT_EQ(app.all_by_text("à revoir").size(), 2u);
+    auto past = app.get_by_role("heading", "Tests passés");
+    const std::string listed = Dom::text_of(*past.node().parent);
+    EXPECT_NE(listed.find("chapitre C1"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("10/20"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("À revoir : Leçon " + expected[2].code + ", Leçon " + expected[3].code), std::string::npos)
+        << listed;
 }
 
 TEST(Curriculum, WholeSubjectTestMarksLessonsOnlyFromTenOutOfTwenty) {

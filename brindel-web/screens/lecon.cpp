@@ -12,7 +12,10 @@
 #include "kit/kit.hpp"
 #include "screens/lesson_session.hpp"
 #include "screens/shell.hpp"
+#include "services/foyer.hpp"
 #include "services/pibou.hpp"
+#include "services/seance.hpp"
+#include "services/suivi.hpp"
 #include "ui/router.hpp"
 #include "ui/runtime.hpp"
 
@@ -146,8 +149,8 @@ Node SheetCard(const FicheDoc* doc) {
 }
 
 // Shown while the pupil reads the sheet in the middle of a session.
-Node ResumeBanner(Signal<std::size_t> progress, std::size_t count, std::function<void()> on_resume) {
-    const std::size_t shown = std::min(progress.get() + 1, count);
+Node ResumeBanner(std::size_t progress, std::size_t count, std::function<void()> on_resume) {
+    const std::size_t shown = std::min(progress + 1, count);
     return div({cls("flex flex-col gap-3 rounded-2xl border border-or bg-or/20 p-4 sm:flex-row sm:items-center "
                     "sm:justify-between"),
                 role("status")},
@@ -257,21 +260,98 @@ Node LessonFilePanel(std::string level, std::string subject, LessonEntry entry) 
 
 // ---- the screen -----------------------------------------------------------------------------------
 
+namespace {
+
+// "Dix questions — …" as the lesson has always said it; the real count otherwise.
+std::string series_sentence(std::size_t count) {
+    static constexpr const char* words[] = {"Une", "Deux", "Trois", "Quatre", "Cinq",
+                                            "Six", "Sept", "Huit", "Neuf", "Dix"};
+    const std::string n = count >= 1 && count <= 10 ? std::string(words[count - 1]) : std::to_string(count);
+    return fmt::format("{} {} — les erreurs et le temps sont comptés, et terminer allume l'étoile.", n,
+                       count == 1 ? "question" : "questions");
+}
+
+// The offer made when the pupil comes back to a lesson whose series was left unfinished.
+Node KeptSeriesCard(std::size_t next_question, std::size_t total, std::function<void()> on_resume,
+                    std::function<void()> on_restart) {
+    return section({cls("flex flex-col gap-3 rounded-2xl border border-or bg-or/20 p-4 sm:flex-row sm:items-center "
+                        "sm:justify-between"),
+                    aria("label", "Série non terminée"), test_id("kept-series")},
+                   p({cls("font-medium")}, text("Tu n'avais pas fini ta série.")),
+                   div({cls("flex flex-col gap-2 sm:flex-row")},
+                       button({type("button"), cls(kDarkButton), on_click(on_resume)},
+                              text(fmt::format("Reprendre ta série (question {} sur {})", next_question, total)),
+                              arrow("ArrowRight")),
+                       button({type("button"), cls(kOutlinedButton), on_click(on_restart)}, text("Recommencer"))));
+}
+
+// Asked before a running series is left.
+Node LeaveDialog(std::function<void()> on_stay, std::function<void()> on_leave) {
+    auto* host = try_use_context<HostCtx>();
+    use_effect([host] {
+        if (host && host->host && host->host->run_script)
+            host->host->run_script("document.querySelector('[data-leave-stay]')?.focus();");
+    });
+    return div({cls("fixed inset-0 z-[60] flex items-center justify-center bg-nuit-profonde/60 p-4 backdrop-blur-sm"),
+                role("alertdialog"), aria("modal", "true"), aria("labelledby", "leave-title"),
+                aria("describedby", "leave-text"), on_keydown([on_stay](const std::string& k) {
+                    if (k == "Escape") on_stay();
+                })},
+               div({cls("w-full max-w-md rounded-3xl border bg-card p-6 shadow-2xl")},
+                   h2({id("leave-title"), cls("font-heading font-bold text-2xl text-nuit dark:text-ciel")},
+                      text("Quitter la série ?")),
+                   p({id("leave-text"), cls("mt-2 text-muted-foreground")}, text("Tes réponses ne seront pas gardées.")),
+                   div({cls("mt-6 flex flex-col-reverse gap-3 sm:flex-row sm:justify-end")},
+                       button({type("button"), cls(kOutlinedButton), on_click(on_leave)}, text("Quitter la série")),
+                       button({type("button"), data("leave-stay", ""), cls(kDarkButton), on_click(on_stay)},
+                              text("Continuer la série")))));
+}
+
+}  // namespace
+
 Node Lecon(std::string level, std::string subject, std::string code) {
     auto& contenu = use_context<Contenu>();
     auto& carnet = use_context<CarnetCtx>();
     auto& navigator = use_navigator<Route>();
     const Host* host = use_context<HostCtx>().host;
-    auto series = use_signal(std::optional<std::vector<Question>>());
+    const FoyerCtx* foyer = try_use_context<FoyerCtx>();
+    auto series = use_signal(std::optional<Seance>());
+    auto kept = use_signal(std::optional<Seance>());
     auto reviewing = use_signal(false);
-    auto progress = use_signal<std::size_t>(0);
     auto recap = use_signal(std::optional<RecapInfo>());
     auto sessions = use_signal(0);
+    // The way out the pupil asked for while a series runs, waiting for the answer to the dialog.
+    auto leaving = use_signal(std::optional<std::function<void()>>());
 
     // The tutor hides exactly while the board is in view, and comes back when the screen goes.
     auto tutor_flag = use_context<PibouCtx>().seance_en_cours;
     use_effect([tutor_flag, series, reviewing] { tutor_flag.set(series.get().has_value() && !reviewing.get()); });
     use_effect([tutor_flag] { return std::function<void()>([tutor_flag] { tutor_flag.set(false); }); });
+
+    // The pupil whose series this is; nobody while the household is still loading.
+    const bool pupils_ready = !foyer || !std::holds_alternative<ElevesPending>(foyer->pupils.get());
+    const std::optional<std::string> pupil = foyer ? foyer->eleve_courant() : std::nullopt;
+    // The pupil's unfinished series, read again when the pupil changes.
+    use_effect([foyer, host, kept] {
+        if (foyer && std::holds_alternative<ElevesPending>(foyer->pupils.get())) return;
+        kept.set(load_seance(*host, foyer ? foyer->eleve_courant() : std::nullopt));
+    });
+    // What the pupil's knowledge tests left to review.
+    auto tests = use_signal(std::vector<TestRecord>());
+    use_effect([foyer, host, tests] {
+        if (foyer && std::holds_alternative<ElevesPending>(foyer->pupils.get())) return;
+        tests.set(load_tests(*host, foyer ? foyer->eleve_courant() : std::nullopt));
+    });
+    // While a series runs, leaving the lesson asks first.
+    History* history = &navigator.history();
+    use_effect([series, leaving, history]() -> std::function<void()> {
+        if (!series.get()) return {};
+        const auto token = history->set_guard([leaving](const std::string&, std::function<void()> proceed) {
+            leaving.set(std::move(proceed));
+            return false;
+        });
+        return [history, token] { history->clear_guard(token); };
+    });
 
     const auto& cur = contenu.curriculum.get();
     if (cur.is_pending()) return component(Patience, std::string("le programme"));
@@ -308,17 +388,23 @@ Node Lecon(std::string level, std::string subject, std::string code) {
     const FicheDoc* sheet = fiche(engine, scope, code);
     const std::string item = lesson_key(level, subject, code);
     const bool done = carnet.is_done(item);
+    const bool to_review = is_to_review(carnet.carnet.get(), tests.get(), level, subject, code);
 
     const auto& running = series.get();
     const bool is_reviewing = reviewing.get();
     const bool board_visible = running.has_value() && !is_reviewing;
+    const auto& kept_series = kept.get();
+    const bool kept_here = !running && pupils_ready && kept_series && kept_series->item == item;
 
     auto start = [=, &engine] {
-        progress.set(0);
-        const auto seed = static_cast<std::uint32_t>(now_millis(*host) % 2147483647);
-        auto drawn = lesson_questions(engine, scope, entry.title, seed);
-        if (drawn && !drawn->empty()) {
+        const auto now = now_millis(*host);
+        const auto seed = static_cast<std::uint32_t>(now % 2147483647);
+        auto drawn = draw_seance(engine, scope, entry.title, item, seed, now);
+        if (drawn) {
             sessions.update([](int& n) { ++n; });
+            // Kept from the first moment: a series closed before its first answer is offered too.
+            save_seance(*host, pupil, *drawn);
+            kept.set(std::nullopt);
             series.set(std::move(drawn));
         }
         reviewing.set(false);
@@ -329,20 +415,62 @@ Node Lecon(std::string level, std::string subject, std::string code) {
     std::uint64_t chapter_done = 0;
     for (const auto& l : entry.chapter.lessons) chapter_done += carnet.is_done(lesson_key(level, subject, l.code)) ? 1 : 0;
     RecapInfo recap_base{entry.title, fmt::format("Chapitre {}", entry.chapter.code),
-                         next ? std::optional<std::string>(next->code) : std::nullopt, 0, 0, 10,
-                         chapter_done + (done ? 0 : 1), entry.chapter.lessons.size()};
+                         next ? std::optional<std::string>(next->code) : std::nullopt, 0, 0, 0,
+                         chapter_done + (done ? 0 : 1), entry.chapter.lessons.size(), {}};
     const CarnetCtx* notebook = &carnet;
-    FinishFn on_finish = [=](std::uint64_t errors, std::uint64_t seconds) {
+    auto finish = [=] {
+        auto ended = series.peek();
+        if (!ended) return;
+        const auto now = now_millis(*host);
         series.set(std::nullopt);
         reviewing.set(false);
-        progress.set(0);
-        notebook->record(item, LessonAttempt{now_iso(*host), errors, 10, seconds}, false);
+        notebook->record(item, seance_attempt(*ended, now), false);
+        drop_seance(*host, pupil);
         RecapInfo r = recap_base;
-        r.errors = errors;
-        r.seconds = seconds;
+        r.errors = seance_errors(*ended);
+        r.total = seance_total(*ended);
+        r.seconds = seance_seconds(*ended, now);
+        for (std::size_t i = 0; i < ended->answers.size(); ++i)
+            if (!ended->answers[i].right)
+                r.mistakes.push_back({ended->questions[i].prompt, ended->answers[i].given, ended->questions[i].answer});
         recap.set(std::move(r));
     };
-    ProgressFn on_progress = [progress](std::size_t i) { progress.set(i); };
+    AnswerFn on_answer = [=](std::string text) {
+        auto s = series.peek();
+        if (!s) return false;
+        const std::size_t index = seance_next_index(*s);
+        auto right = seance_answer(*s, text);
+        if (!right) return false;
+        // Kept after every answer, so that closing the program loses nothing.
+        save_seance(*host, pupil, *s);
+        const Question& q = s->questions[index];
+        append_journal(*host, pupil,
+                       JournalEntry{now_iso(*host), item, s->seed, index, q.prompt, q.answer, s->answers.back().given, *right});
+        series.set(std::move(s));
+        return *right;
+    };
+    std::function<void()> on_continue = [=] {
+        const auto& s = series.peek();
+        if (s && seance_finished(*s)) finish();
+    };
+    auto resume = [=] {
+        // Read again: the time spent on this page before resuming does not count.
+        auto again = load_seance(*host, pupil);
+        kept.set(std::nullopt);
+        if (!again || again->item != item) return;
+        sessions.update([](int& n) { ++n; });
+        const bool complete = seance_finished(*again);
+        series.set(std::move(again));
+        reviewing.set(false);
+        // Every answer was given before the program closed: only the recording was missing.
+        if (complete) finish();
+        scroll_to_top(*host);
+    };
+    auto restart = [=] {
+        drop_seance(*host, pupil);
+        kept.set(std::nullopt);
+        start();
+    };
 
     std::vector<Node> page;
     page.push_back(keyed("trail", component(Breadcrumb, level, lvl->label, subject, subj->title, entry.title)));
@@ -353,6 +481,10 @@ Node Lecon(std::string level, std::string subject, std::string code) {
                       "dark:text-or")},
                  text(entry.domain)),
                h1({cls("font-bold font-heading text-3xl text-nuit leading-tight sm:text-4xl dark:text-ciel")}, text(entry.title)),
+               to_review ? p({cls("w-fit rounded-full bg-destructive/10 px-2.5 py-0.5 font-semibold text-destructive text-xs"),
+                              test_id("to-review")},
+                             text("À revoir : le dernier test l'a repérée"))
+                         : empty(),
                p({cls("text-muted-foreground text-sm")},
                  text(fmt::format("Chapitre {} — {} · leçon {}", entry.chapter.code, entry.chapter.title, code))))));
 
@@ -368,17 +500,22 @@ Node Lecon(std::string level, std::string subject, std::string code) {
                             scroll_to_top(*host);
                         })},
                        arrow("ArrowLeft"), text("Revoir la leçon")),
-                component(LessonSession, *running, on_progress, on_finish))));
+                component(LessonSession, *running, on_answer, on_continue))));
     }
 
     if (!board_visible) {
         std::vector<Node> content;
         if (is_reviewing)
-            content.push_back(keyed("resume", component(ResumeBanner, progress, running->size(),
+            content.push_back(keyed("resume", component(ResumeBanner, seance_next_index(*running), running->questions.size(),
                                                         std::function<void()>([reviewing, host] {
                                                             reviewing.set(false);
                                                             scroll_to_top(*host);
                                                         }))));
+        if (kept_here)
+            content.push_back(keyed("kept", component(KeptSeriesCard,
+                                                      std::min(seance_next_index(*kept_series) + 1, kept_series->questions.size()),
+                                                      kept_series->questions.size(), std::function<void()>(resume),
+                                                      std::function<void()>(restart))));
         if (sheet) content.push_back(keyed("sheet", component(SheetCard, sheet)));
         if (!running) {
             content.push_back(keyed(
@@ -387,30 +524,34 @@ Node Lecon(std::string level, std::string subject, std::string code) {
                         component(ChapterTrack, level, subject, entry.chapter, code),
                         p({cls("text-muted-foreground leading-relaxed")},
                           text(has_exercises
-                                   ? "Dix questions — les erreurs et le temps sont comptés, et terminer allume l'étoile."
+                                   ? series_sentence(probe->size())
                                    : "Les exercices de cette leçon arrivent — elle sera validée par le prochain test qui la couvre.")),
-                        has_exercises ? button({type("button"), cls(std::string(kDarkButton) + " w-full sm:w-fit"), on_click(start)},
-                                               text(done ? "Refaire la leçon" : "Commencer la leçon"), arrow("ArrowRight"))
-                                      : empty())));
+                        has_exercises && !kept_here
+                            ? button({type("button"), cls(std::string(kDarkButton) + " w-full sm:w-fit"), on_click(start)},
+                                     text(done ? "Refaire la leçon" : "Commencer la leçon"), arrow("ArrowRight"))
+                            : empty())));
         }
         content.push_back(keyed("file", component(LessonFilePanel, level, subject, entry)));
         page.push_back(keyed("content", div({cls("flex flex-col gap-6")}, std::move(content))));
     }
 
+    // Away from the answer controls while the board shows, so that a hurried tap misses them.
     page.push_back(keyed(
         "bar",
-        nav({cls("mt-2 flex items-center justify-between gap-3 border-t pt-6"), aria("label", "Leçons voisines")},
+        nav({cls(board_visible ? "mt-24 flex items-center justify-between gap-3 border-t pt-6"
+                               : "mt-2 flex items-center justify-between gap-3 border-t pt-6"),
+             aria("label", "Leçons voisines")},
             previous ? link(Route{route::Lecon{level, subject, previous->code}},
                             {cls(kOutlinedButton), aria("label", "Leçon précédente"), title(previous->title)},
                             arrow("ArrowLeft"), span({cls("sm:hidden")}, text("Précédente")),
                             span({cls("hidden sm:inline")}, text("Leçon précédente")))
                      : div({aria("hidden", "true")}),
             next ? link(Route{route::Lecon{level, subject, next->code}},
-                        {cls(kDarkButton), aria("label", "Leçon suivante"), title(next->title)},
+                        {cls(board_visible ? kOutlinedButton : kDarkButton), aria("label", "Leçon suivante"), title(next->title)},
                         span({cls("sm:hidden")}, text("Suivante")), span({cls("hidden sm:inline")}, text("Leçon suivante")),
                         arrow("ArrowRight"))
-                 : link(Route{route::Curriculum{level, subject}}, {cls(kDarkButton)}, text("Retour aux leçons"),
-                        arrow("ArrowRight")))));
+                 : link(Route{route::Curriculum{level, subject}}, {cls(board_visible ? kOutlinedButton : kDarkButton)},
+                        text("Retour aux leçons"), arrow("ArrowRight")))));
 
     if (const auto& open = recap.get()) {
         auto on_review = [recap] { recap.set(std::nullopt); };
@@ -422,6 +563,18 @@ Node Lecon(std::string level, std::string subject, std::string code) {
         };
         page.push_back(keyed("recap", component(LessonRecapCard, *open, std::function<void()>(on_review),
                                                 std::function<void(std::optional<std::string>)>(on_next))));
+    }
+
+    if (const auto& way_out = leaving.get()) {
+        auto stay = [leaving] { leaving.set(std::nullopt); };
+        auto leave = [=, go = *way_out] {
+            leaving.set(std::nullopt);
+            drop_seance(*host, pupil);
+            series.set(std::nullopt);
+            reviewing.set(false);
+            go();
+        };
+        page.push_back(keyed("leave", component(LeaveDialog, std::function<void()>(stay), std::function<void()>(leave))));
     }
 
     return main_({cls("mx-auto flex w-full max-w-4xl flex-col gap-6 px-4 pt-6 pb-44 sm:px-6 sm:pt-8")}, std::move(page));

@@ -21,6 +21,7 @@
 #include "services/content.hpp"
 #include "services/pibou.hpp"
 #include "services/scripted_host.hpp"
+#include "services/seance.hpp"
 #include "ui/headless.hpp"
 
 namespace brindel {
@@ -99,6 +100,12 @@ struct Screen {
         app->click(app->get_by_role("button", "Valider"));
     }
     std::string feedback() const { return app->get_by_test_id("answer-feedback").text(); }
+    // After a wrong answer the correction stays until "Continuer", which comes after the pause.
+    void go_on(std::int64_t after_ms = 900) {
+        app->advance(after_ms);
+        app->click(app->get_by_role("button", "Continuer"));
+    }
+    fs::path state(const std::string& name) const { return home.path / "marvelin-brindel/etat" / name; }
 };
 
 std::string question_line(const Screen& s) {
@@ -129,7 +136,15 @@ TEST(LessonSession, TenTypedQuestionsWithTwoWrongRecordTwoErrorsOutOfTenAndSixte
         s.type(wrong ? "douze" : "  " + series[i].answer + " ");
         EXPECT_EQ(s.feedback(), wrong ? "La bonne réponse était " + series[i].answer : "✦ Juste !");
         EXPECT_TRUE(s.app->get_by_role("button", "Valider").attr("disabled").has_value());
-        s.app->advance(4000);
+        if (wrong) {
+            // The correction waits for the pupil, however long they read.
+            s.app->advance(3000);
+            EXPECT_EQ(question_line(s), fmt::format("Question {} / 10", i + 1));
+            EXPECT_EQ(s.feedback(), "La bonne réponse était " + series[i].answer);
+            s.go_on(1000);
+        } else {
+            s.app->advance(4000);
+        }
     }
     EXPECT_FALSE(s.app->query_by_test_id("lesson-board"));
     auto attempts = s.notebook().attempts["cm1/maths/lesson/tables"];
@@ -146,7 +161,7 @@ TEST(LessonSession, TenTypedQuestionsWithTwoWrongRecordTwoErrorsOutOfTenAndSixte
     EXPECT_NE(dialog.text().find("sur 10 questions"), std::string::npos);
 }
 
-TEST(LessonSession, FewerThanTenQuestionsStillCountTenAndChoicesRevealTheAnswer) {
+TEST(LessonSession, FewerThanTenQuestionsAreMarkedOutOfTheirRealNumberAndChoicesRevealTheAnswer) {
     Screen s("/classe/cm1/maths/lecon/grands");
     auto series = s.start("Les grands nombres");
     ASSERT_EQ(series.size(), 3u);
@@ -170,15 +185,29 @@ TEST(LessonSession, FewerThanTenQuestionsStillCountTenAndChoicesRevealTheAnswer)
             // A second click during the pause changes nothing.
             s.app->click(s.app->get_by_role("button", q.answer));
             EXPECT_EQ(s.feedback(), "La bonne réponse était " + q.answer);
+            s.go_on();
+            continue;
         }
         s.app->advance(900);
     }
     auto attempts = s.notebook().attempts["cm1/maths/lesson/grands"];
     ASSERT_EQ(attempts.size(), 1u);
     EXPECT_EQ(attempts[0].errors, 2u);
-    EXPECT_EQ(attempts[0].total, 10u);
+    EXPECT_EQ(attempts[0].total, 3u) << "the real number of questions";
     EXPECT_EQ(attempts[0].seconds, 2u);
-    EXPECT_NE(s.app->get_by_role("dialog").text().find("16/20"), std::string::npos);
+    const auto recap = s.app->get_by_role("dialog").text();
+    EXPECT_NE(recap.find("7/20"), std::string::npos) << recap;
+    EXPECT_NE(recap.find("sur 3 questions"), std::string::npos) << recap;
+    // The recap lists each mistake: the question, the pupil's answer, the right one.
+    auto mistakes = s.app->get_by_test_id("recap-mistakes");
+    std::size_t listed = 0;
+    for (const auto& q : series) {
+        if (q.choices->empty()) continue;
+        EXPECT_NE(mistakes.text().find(q.prompt), std::string::npos) << q.prompt;
+        EXPECT_NE(mistakes.text().find("Bonne réponse : " + q.answer), std::string::npos);
+        ++listed;
+    }
+    EXPECT_EQ(listed, 2u);
 }
 
 TEST(LessonSession, BlankAnswersCannotBeSubmittedAndEnterDuringThePauseIsIgnored) {
@@ -198,7 +227,11 @@ TEST(LessonSession, BlankAnswersCannotBeSubmittedAndEnterDuringThePauseIsIgnored
     s.app->input(s.app->get_by_label("Votre réponse"), series[0].answer);
     s.app->keydown(s.app->get_by_label("Votre réponse"), "Enter");
     EXPECT_EQ(s.feedback(), "La bonne réponse était " + series[0].answer);
-    s.app->advance(900);
+    // Nothing to press during the pause: a double Enter cannot skip the correction.
+    EXPECT_FALSE(s.app->query_by_text("Continuer"));
+    s.app->advance(899);
+    EXPECT_FALSE(s.app->query_by_text("Continuer"));
+    s.go_on(1);
     EXPECT_EQ(question_line(s), "Question 2 / 10");
     EXPECT_EQ(s.app->get_by_label("Votre réponse").value(), "");
     // Each new question asks the page to focus its field.
@@ -211,7 +244,7 @@ TEST(LessonSession, ReviewingTheSheetKeepsTheQuestionTheErrorsAndTheTime) {
     Screen s("/classe/cm1/maths/lecon/tables");
     auto series = s.start("Les tables de multiplication");
     s.type("douze");
-    s.app->advance(900);
+    s.go_on();
     s.type(series[1].answer);
     s.app->advance(900);
     EXPECT_EQ(question_line(s), "Question 3 / 10");
@@ -238,15 +271,117 @@ TEST(LessonSession, ReviewingTheSheetKeepsTheQuestionTheErrorsAndTheTime) {
               3);  // start, review, resume
 }
 
-TEST(LessonSession, LeavingTheScreenMidSessionRecordsNothing) {
-    Screen s("/classe/cm1/maths/lecon/tables");
+TEST(LessonSession, LeavingMidSeriesAsksFirstAndQuittingRecordsNothing) {
+    Screen s("/classe/cm1/maths/lecon/moitie");
+    s.app->click(s.app->get_by_role("link", "Leçon précédente"));
     auto series = s.start("Les tables de multiplication");
     s.type(series[0].answer);
+    s.app->advance(900);
+    const std::string here = "/classe/cm1/maths/lecon/tables";
+    // The bottom bar, the trail and back all ask; staying keeps the series as it was.
+    for (auto leave : std::vector<std::function<void()>>{
+             [&] { s.app->click(s.app->get_by_role("link", "Leçon suivante")); },
+             [&] { s.app->click(s.app->get_by_role("link", "Mathématiques")); },
+             [&] {
+                 EXPECT_FALSE(s.history.back());
+                 s.app->run_until_idle();
+             },
+         }) {
+        leave();
+        auto dialog = s.app->get_by_role("alertdialog");
+        EXPECT_NE(dialog.text().find("Quitter la série ?"), std::string::npos);
+        EXPECT_NE(dialog.text().find("Tes réponses ne seront pas gardées."), std::string::npos);
+        EXPECT_EQ(s.history.path(), here);
+        s.app->click(s.app->get_by_role("button", "Continuer la série"));
+        EXPECT_TRUE(s.app->all_by_role("alertdialog").empty());
+        EXPECT_EQ(question_line(s), "Question 2 / 10");
+    }
+    EXPECT_TRUE(fs::exists(s.state("brindel.seance.v1.json")));
     s.app->click(s.app->get_by_role("link", "Leçon suivante"));
+    s.app->click(s.app->get_by_role("button", "Quitter la série"));
     EXPECT_EQ(s.history.path(), "/classe/cm1/maths/lecon/moitie");
     s.app->advance(5000);
     EXPECT_TRUE(s.notebook().attempts.empty());
+    EXPECT_FALSE(fs::exists(s.state("brindel.seance.v1.json"))) << "nothing left to resume";
     s.app->get_by_role("button", "Commencer la leçon");
+    // No series: leaving asks nothing.
+    s.app->click(s.app->get_by_role("link", "Leçon précédente"));
+    EXPECT_EQ(s.history.path(), here);
+    s.app->get_by_role("button", "Commencer la leçon");
+}
+
+TEST(LessonSession, AClosedSeriesIsOfferedAgainAndResumingFinishesTheSameSeries) {
+    Screen s("/classe/cm1/maths/lecon/tables");
+    auto series = s.start("Les tables de multiplication");
+    s.type(series[0].answer);
+    s.app->advance(900);
+    s.type("douze");
+    s.go_on();
+    s.type(series[2].answer);
+    s.app->advance(500);
+    // The program is closed during the pause after the third answer, then opened again.
+    s.app.reset();
+    s.app = std::make_unique<TestApp>(component(App, static_cast<const Host*>(&s.service.host), &s.history), &s.history);
+    s.load();
+    s.app->get_by_test_id("kept-series");
+    EXPECT_TRUE(s.app->all_by_role("button", "Commencer la leçon").empty());
+    // Another lesson has nothing to offer.
+    s.history.push("/classe/cm1/maths/lecon/moitie");
+    s.load();
+    EXPECT_FALSE(s.app->query_by_test_id("kept-series"));
+    s.history.push("/classe/cm1/maths/lecon/tables");
+    s.load();
+    s.app->advance(60'000);  // time spent on the page before resuming does not count
+    s.app->click(s.app->get_by_role("button", "Reprendre ta série (question 4 sur 10)"));
+    EXPECT_EQ(question_line(s), "Question 4 / 10");
+    EXPECT_EQ(s.app->get_by_test_id("question-prompt").text(), series[3].prompt);
+    for (std::size_t i = 3; i < series.size(); ++i) {
+        s.type(series[i].answer);
+        s.app->advance(900);
+    }
+    auto attempts = s.notebook().attempts["cm1/maths/lesson/tables"];
+    ASSERT_EQ(attempts.size(), 1u);
+    EXPECT_EQ(attempts[0].errors, 1u);
+    EXPECT_EQ(attempts[0].total, 10u);
+    EXPECT_EQ(attempts[0].seconds, 8u);  // 1.8 s before closing, seven answers of 0.9 s after
+    EXPECT_NE(s.app->get_by_role("dialog").text().find("18/20"), std::string::npos);
+    EXPECT_FALSE(fs::exists(s.state("brindel.seance.v1.json")));
+    // Each answer went to the journal, not to the notebook.
+    const auto journal = read_journal(s.service.host, std::nullopt);
+    ASSERT_EQ(journal.size(), 10u);
+    for (std::size_t i = 0; i < journal.size(); ++i) {
+        EXPECT_EQ(journal[i].index, i);
+        EXPECT_EQ(journal[i].prompt, series[i].prompt);
+        EXPECT_EQ(journal[i].right, i != 1);
+        EXPECT_EQ(journal[i].item, "cm1/maths/lesson/tables");
+    }
+    EXPECT_EQ(journal[1].given, "douze");
+}
+
+TEST(LessonSession, RestartingDropsTheKeptSeriesAndAnUnreadableOneIsSetAside) {
+    Screen s("/classe/cm1/maths/lecon/tables");
+    auto series = s.start("Les tables de multiplication");
+    s.type(series[0].answer);
+    s.app.reset();
+    s.app = std::make_unique<TestApp>(component(App, static_cast<const Host*>(&s.service.host), &s.history), &s.history);
+    s.load();
+    auto fresh = s.series_now("Les tables de multiplication");
+    s.app->click(s.app->get_by_role("button", "Recommencer"));
+    EXPECT_EQ(question_line(s), "Question 1 / 10");
+    EXPECT_EQ(s.app->get_by_test_id("question-prompt").text(), fresh[0].prompt);
+
+    // A kept series that cannot be read: the lesson starts afresh and the file is kept aside.
+    s.app.reset();
+    std::ofstream(s.state("brindel.seance.v1.json")) << R"({"item":"cm1/maths/lesson/tables","questions":[{"pro)";
+    s.app = std::make_unique<TestApp>(component(App, static_cast<const Host*>(&s.service.host), &s.history), &s.history);
+    s.load();
+    s.app->get_by_role("button", "Commencer la leçon");
+    EXPECT_FALSE(s.app->query_by_test_id("kept-series"));
+    EXPECT_FALSE(fs::exists(s.state("brindel.seance.v1.json")));
+    bool aside = false;
+    for (const auto& e : fs::directory_iterator(s.state("")))
+        aside = aside || e.path().filename().string().starts_with("brindel.seance.v1.unreadable-");
+    EXPECT_TRUE(aside);
 }
 
 // The root's contexts with the lesson screen alone, so that the tutor's flag can be read.
@@ -278,6 +413,7 @@ TEST(LessonSession, TheTutorHidesExactlyWhileTheBoardShows) {
     s.app->click(s.app->get_by_role("button", "Reprendre les questions"));
     EXPECT_TRUE(shown());
     s.app->click(s.app->get_by_role("link", "Leçon suivante"));
+    s.app->click(s.app->get_by_role("button", "Quitter la série"));
     EXPECT_FALSE(shown()) << "leaving the screen gives the tutor back";
     s.app->click(s.app->get_by_role("link", "Leçon précédente"));
     s.start("Les grands nombres");
@@ -381,6 +517,8 @@ TEST(LessonPage, HeadingTrailSheetAndNeighbours) {
     EXPECT_NE(s.app->html().find("Pluie tombée en un an"), std::string::npos);
     EXPECT_GE(s.app->all_by_class("rounded-2xl").size(), 2u);
     s.app->get_by_text("Dix questions — les erreurs et le temps sont comptés, et terminer allume l'étoile.");
+    Screen grands("/classe/cm1/maths/lecon/grands");
+    grands.app->get_by_text("Trois questions — les erreurs et le temps sont comptés, et terminer allume l'étoile.");
     s.app->get_by_text("Maîtriser : les tables de multiplication.");
     s.app->get_by_text("Aucune tentative pour l'instant.");
     s.app->get_by_text("Leçon 1 / 2");
@@ -444,6 +582,29 @@ TEST(LessonPage, ChipsScoresAttemptsAndDoneCounts) {
     s.app->get_by_text("à la main");
     s.app->get_by_text("hier");
     EXPECT_FALSE(s.app->query_by_text("sans faute"));
+}
+
+TEST(LessonPage, ALessonATestPutToReviewSaysSoUntilASeriesSucceeds) {
+    Screen s("/classe/cm1/maths/lecon/grands",
+             R"({"done":["cm1/maths/lesson/grands"],"attempts":{"cm1/maths/test/all":[)"
+             R"({"at":"2025-12-31T10:00:00.000Z","errors":3,"total":4,"seconds":50}]}})",
+             false);
+    std::ofstream(s.state("brindel.tests.v1.json"))
+        << R"([{"at":"2025-12-31T10:00:00.000Z","item":"cm1/maths/test/all","acquired":[],"to_review":["grands"]}])";
+    s.app = std::make_unique<TestApp>(component(App, static_cast<const Host*>(&s.service.host), &s.history), &s.history);
+    s.load();
+    EXPECT_EQ(s.app->get_by_test_id("to-review").text(), "À revoir : le dernier test l'a repérée");
+    s.app->get_by_text("Refaire la leçon");
+    auto series = s.series_now("Les grands nombres");
+    s.app->click(s.app->get_by_role("button", "Refaire la leçon"));
+    for (const auto& q : series) {
+        if (q.choices->empty()) s.type("2005");
+        else s.app->click(s.app->get_by_role("button", q.answer));
+        s.app->advance(900);
+    }
+    s.app->click(s.app->get_by_role("button", "Revoir la leçon"));
+    EXPECT_FALSE(s.app->query_by_test_id("to-review"));
+    EXPECT_EQ(s.notebook().done, std::vector<std::string>{"cm1/maths/lesson/grands"}) << "the done list stays";
 }
 
 TEST(LessonPage, MissingPiecesRedirect) {

@@ -9,7 +9,6 @@
 #include "screens/question_parts.hpp"
 #include "screens/shell.hpp"
 #include "services/answer.hpp"
-#include "services/lecture.hpp"
 #include "ui/runtime.hpp"
 
 namespace brindel {
@@ -21,79 +20,77 @@ std::string recap_time_text(std::uint64_t seconds) {
     return fmt::format("{} min {:02} s", seconds / 60, seconds % 60);
 }
 
-std::uint64_t session_mark(std::uint64_t errors, std::uint64_t total) {
-    const double m = static_cast<double>(std::max<std::uint64_t>(total, 1));
-    const double mark = std::round((m - static_cast<double>(errors)) / m * 20.0);
-    return mark < 0 ? 0 : static_cast<std::uint64_t>(mark);
-}
-
 namespace {
 
 struct Board {
-    Signal<std::size_t> index;
     Signal<AnswerStatus> status;
     Signal<std::string> typed;
-    Signal<std::uint64_t> errors;
-    Signal<std::int64_t> started_at;
+    Signal<bool> ready;  // the correction of a wrong answer has been on screen long enough
 };
 
-// The pause after an answer, then the next question or the end. A task of the board: it goes
-// with the board when the pupil leaves the screen, and nothing is recorded.
-Task<void> advance_after_pause(Board board, std::size_t count, const Host* host, ProgressFn on_progress,
-                               FinishFn on_finish) {
+// After a right answer: the pause, then the next question. A task of the board: it goes with the
+// board when the pupil leaves the screen.
+Task<void> next_after_pause(Board board, std::function<void()> on_continue) {
     co_await sleep_ms(900);
     board.status.set(AnswerStatus::Pending);
     board.typed.set("");
-    const std::size_t i = board.index.peek();
-    if (i + 1 < count) {
-        board.index.set(i + 1);
-        if (on_progress) on_progress(i + 1);
-        co_return;
-    }
-    // A clock set back makes the difference negative: still at least one second.
-    const std::int64_t elapsed = (now_millis(*host) - board.started_at.peek()) / 1000;
-    const auto seconds = static_cast<std::uint64_t>(std::max<std::int64_t>(elapsed, 1));
-    if (on_finish) on_finish(board.errors.peek(), seconds);
+    if (on_continue) on_continue();
+}
+
+// After a wrong answer: "Continuer" comes once the pause is over, so a second Enter pressed with
+// the answer cannot skip the correction unseen.
+Task<void> ready_after_pause(Board board) {
+    co_await sleep_ms(900);
+    board.ready.set(true);
+}
+
+Node ContinueButton(std::function<void()> on_click_continue) {
+    auto* host = try_use_context<HostCtx>();
+    use_effect([host] {
+        if (host && host->host && host->host->run_script)
+            host->host->run_script("document.querySelector('[data-continue]')?.focus();");
+    });
+    return div({cls("mt-4 flex justify-center")},
+               button({type("button"), data("continue", ""), on_click(on_click_continue),
+                       cls("flex h-11 items-center justify-center gap-2 rounded-md bg-nuit px-6 font-semibold "
+                           "text-white hover:bg-nuit-survol dark:bg-ciel dark:text-nuit-profonde")},
+                      text("Continuer"), component(Icon, std::string("ArrowRight"), std::optional<std::string>("size-4"))));
 }
 
 }  // namespace
 
-Node LessonSession(std::vector<Question> questions, ProgressFn on_progress, FinishFn on_finish) {
-    const Host* host = use_context<HostCtx>().host;
-    Board board{use_signal<std::size_t>(0), use_signal(AnswerStatus::Pending), use_signal(std::string()),
-                use_signal<std::uint64_t>(0), use_signal(now_millis(*host))};
+Node LessonSession(Seance seance, AnswerFn on_answer, std::function<void()> on_continue) {
+    Board board{use_signal(AnswerStatus::Pending), use_signal(std::string()), use_signal(false)};
     // Answers arrive through the choice and form components: the pause belongs to the board.
     Scope& scope = current_scope();
-    const std::size_t count = questions.size();
-    const std::size_t index = std::min(board.index.get(), count == 0 ? 0 : count - 1);
+    const std::size_t count = seance.questions.size();
     if (count == 0) return empty();
-    const Question& q = questions[index];
     const AnswerStatus status = board.status.get();
-    const bool clickable = q.multiple_choice && q.choices && !q.choices->empty();
-    auto passages = question_passages(q.prompt, clickable ? *q.choices : std::vector<std::string>{});
-    const std::string reading = fmt::format("question-{}", index);
-    // Each new question is read by itself when the pupil's settings say so (once: the effect
-    // runs again only when the question changes).
-    auto* lecture = try_use_context<LectureCtx>();
-    use_effect([lecture, board, reading, passages] {
-        board.index.get();
-        if (lecture && !lecture->sans_son.peek() && lecture->reglages_actuels().lecture_auto)
-            lecture->lire(reading, passages);
-    });
+    // While a verdict shows, the question is the one just answered.
+    std::size_t index = seance_next_index(seance);
+    if (status != AnswerStatus::Pending && index > 0) --index;
+    index = std::min(index, count - 1);
+    const Question& q = seance.questions[index];
 
-    auto* listener = try_use_context<AnswerListener>();
-    auto answer = [board, &scope, expected = q.answer, count, host, on_progress, on_finish, listener,
-                   index](std::string text) {
-        if (board.status.peek() != AnswerStatus::Pending) return;
-        const bool right = answer_is_right(text, expected);
-        if (listener && listener->on_answer) listener->on_answer(index, right);
+    auto answer = [board, &scope, on_answer, on_continue](std::string text) {
+        if (board.status.peek() != AnswerStatus::Pending || !on_answer) return;
+        const bool right = on_answer(std::move(text));
         board.status.set(right ? AnswerStatus::Right : AnswerStatus::Wrong);
-        if (!right) board.errors.update([](std::uint64_t& n) { ++n; });
-        scope.spawn(advance_after_pause(board, count, host, on_progress, on_finish));
+        board.ready.set(false);
+        if (right) scope.spawn(next_after_pause(board, on_continue));
+        else scope.spawn(ready_after_pause(board));
+    };
+    auto go_on = [board, on_continue] {
+        if (board.status.peek() != AnswerStatus::Wrong || !board.ready.peek()) return;
+        board.status.set(AnswerStatus::Pending);
+        board.typed.set("");
+        board.ready.set(false);
+        if (on_continue) on_continue();
     };
 
     // A stored question may carry the choice flag with no choice to click: the field stays
     // answerable instead of leaving the pupil stuck.
+    const bool clickable = q.multiple_choice && q.choices && !q.choices->empty();
     Node answer_part = empty();
     if (clickable) {
         std::optional<ChoiceReveal> reveal;
@@ -106,13 +103,8 @@ Node LessonSession(std::vector<Question> questions, ProgressFn on_progress, Fini
                                       std::function<void(std::string)>([typed](std::string v) { typed.set(std::move(v)); }),
                                       std::function<void(std::string)>(answer)));
     }
+    const bool show_continue = status == AnswerStatus::Wrong && board.ready.get();
 
-    Node listen_correction = empty();
-    if (status == AnswerStatus::Wrong) {
-        std::string id = "correction-" + reading;
-        std::vector<speech::Passage> said{speech::Passage{"correction", correction_text(q.answer)}};
-        listen_correction = keyed(id, component(Ecouter, std::string("Écouter la correction"), id, std::move(said)));
-    }
     return section(
         {cls("rounded-2xl border bg-card p-5 shadow-sm sm:p-8"), aria("label", "Exercices"), test_id("lesson-board")},
         div({cls("flex items-center gap-4")},
@@ -121,13 +113,10 @@ Node LessonSession(std::vector<Question> questions, ProgressFn on_progress, Fini
             div({cls("flex-1")}, component(ProgressBar, static_cast<unsigned>(index), static_cast<unsigned>(count),
                                            std::optional<std::string>(kTrack)))),
         component(QuestionPrompt, q.prompt, q.figure.has_value()),
-        div({cls("mt-2 flex justify-center")},
-            keyed(reading, component(Ecouter, std::string("Écouter la question"), reading, std::move(passages)))),
         q.figure ? component(QuestionFigure, *q.figure, std::string("mt-6 flex justify-center")) : empty(),
-        std::move(answer_part),
-        div({cls("mt-6 flex items-center justify-center gap-2")}, component(AnswerFeedback, status, q.answer),
-            std::move(listen_correction)),
-        div({cls("mt-6 flex justify-center")}, component(ReglagesLectureView)));
+        std::move(answer_part), div({cls("mt-6")}, component(AnswerFeedback, status, q.answer)),
+        show_continue ? keyed(fmt::format("continue-{}", index), component(ContinueButton, std::function<void()>(go_on)))
+                      : empty());
 }
 
 Node RecapRow(std::string label, std::string sublabel, std::string value) {
@@ -157,6 +146,26 @@ Node LessonRecapCard(RecapInfo recap, std::function<void()> on_review,
                                  fmt::format("{}/20", session_mark(recap.errors, recap.total))));
     rows.push_back(component(RecapRow, std::string("Étoile de la leçon"), std::string("allumée"), std::string("+10")));
 
+    // The mistakes stay readable after the board is gone: question, the pupil's answer, the right one.
+    Node mistakes = empty();
+    if (!recap.mistakes.empty()) {
+        std::vector<Node> items;
+        for (std::size_t i = 0; i < recap.mistakes.size(); ++i) {
+            const auto& m = recap.mistakes[i];
+            items.push_back(li({key(std::to_string(i)), cls("flex flex-col gap-0.5 py-2")},
+                               p({cls("font-medium")}, text(m.prompt)),
+                               p({cls("text-sm")}, span({cls("text-muted-foreground")}, text("Ta réponse : ")),
+                                 span({cls("line-through")}, text(m.given)), span({cls("text-muted-foreground")}, text(" · Bonne réponse : ")),
+                                 span({cls("font-semibold")}, text(m.expected)))));
+        }
+        mistakes = div({cls("mt-4")},
+                       p({id("recap-mistakes"), cls("font-semibold text-sm")},
+                         text(recap.mistakes.size() == 1 ? std::string("Ton erreur") : std::string("Tes erreurs"))),
+                       ul({cls("mt-1 max-h-48 divide-y overflow-y-auto"), aria("labelledby", "recap-mistakes"),
+                           attr("tabindex", "0"), test_id("recap-mistakes")},
+                          std::move(items)));
+    }
+
     const auto next = recap.next;
     return div(
         {cls("fixed inset-0 z-[60] flex items-center justify-center overflow-y-auto bg-nuit-profonde/60 p-4 "
@@ -170,7 +179,7 @@ Node LessonRecapCard(RecapInfo recap, std::function<void()> on_review,
               text("Leçon terminée")),
             h2({id("recap-title"), cls("mt-1 font-heading font-bold text-3xl text-nuit leading-tight dark:text-ciel")},
                text(recap.title)),
-            div({cls("mt-4 divide-y border-y")}, std::move(rows)),
+            div({cls("mt-4 divide-y border-y")}, std::move(rows)), std::move(mistakes),
             div({cls("mt-5 flex items-end justify-between gap-6")},
                 div({}, p({cls("text-muted-foreground text-sm")}, text("Score de la séance")),
                     p({cls("font-bold font-heading text-5xl text-or-sombre leading-none dark:text-or")}, text("+10"))),

@@ -9,9 +9,18 @@
 #include <vector>
 
 #include "engine/question.hpp"
+#include "services/seance.hpp"
 #include "ui/node.hpp"
 
 namespace brindel {
+
+// A wrong answer as the recap lists it.
+struct RecapMistake {
+    std::string prompt;
+    std::string given;
+    std::string expected;
+    bool operator==(const RecapMistake&) const = default;
+};
 
 // What the recap card shows at the end of a session.
 struct RecapInfo {
@@ -23,21 +32,18 @@ struct RecapInfo {
     std::uint64_t total = 0;
     std::uint64_t chapter_done = 0;   // counting this lesson as done
     std::uint64_t chapter_size = 0;
+    std::vector<RecapMistake> mistakes;
     bool operator==(const RecapInfo&) const = default;
 };
 
-using ProgressFn = std::function<void(std::size_t index)>;
-// Told of each answer when it is given (the question's index, whether it was right), when a
-// component above the board provides it: for series that record more than the error count.
-struct AnswerListener {
-    std::function<void(std::size_t index, bool right)> on_answer;
-};
-using FinishFn = std::function<void(std::uint64_t errors, std::uint64_t seconds)>;
+// Checks and records the answer to the board's current question; true when it was right.
+using AnswerFn = std::function<bool(std::string text)>;
 
-// One question at a time: answered once, verdict shown for 900 ms, then the next one. After the
-// last pause, on_finish gets the error count and the whole seconds since the board appeared
-// (at least 1).
-ui::Node LessonSession(std::vector<Question> questions, ProgressFn on_progress, FinishFn on_finish);
+// The question board: a view of a series held by the lesson screen (services/seance). It shows
+// the next unanswered question; after a right answer it waits 900 ms, after a wrong one it keeps
+// the correction on screen until the pupil presses "Continuer" (or Enter). Answers and key
+// presses during the pause are ignored. Then on_continue: the screen moves on or ends the series.
+ui::Node LessonSession(Seance seance, AnswerFn on_answer, std::function<void()> on_continue);
 
 ui::Node RecapRow(std::string label, std::string sublabel, std::string value);
 ui::Node LessonRecapCard(RecapInfo recap, std::function<void()> on_review,
@@ -48,7 +54,5 @@ inline constexpr const char* kTrack = "bg-nuit/10 dark:bg-white/10";
 
 // "42 s" under a minute, else "2 min 05 s".
 std::string recap_time_text(std::uint64_t seconds);
-// Out of 20, rounded half away from zero, never below 0; a total below 1 counts as 1.
-std::uint64_t session_mark(std::uint64_t errors, std::uint64_t total);
 
 }  // namespace brindel

@@ -12,6 +12,7 @@
 #include "services/content.hpp"
 #include "services/pibou.hpp"
 #include "services/revision.hpp"
+#include "services/seance.hpp"
 #include "ui/router.hpp"
 #include "ui/runtime.hpp"
 
@@ -184,12 +185,13 @@ Node Revisions(std::string level) {
     auto right = use_signal(std::vector<bool>());
     auto answered_at = use_signal(std::vector<std::int64_t>());
     auto started_at = use_signal<std::int64_t>(0);
+    auto board_series = use_signal(std::optional<Seance>());
     auto drawn_once = use_signal(false);
 
     // Drawn once, as soon as the content is there: the series does not change under the pupil
     // when the notebook does.
     use_effect([curriculum = contenu.curriculum, engine = contenu.engine, pupil_notebook = carnet.carnet, series,
-                started_at, drawn_once, host, level] {
+                board_series, started_at, drawn_once, host, level] {
         const auto& cur = curriculum.get();
         const auto& eng = engine.get();
         if (!cur.is_ready() || !eng.is_ready() || drawn_once.peek()) return;
@@ -197,9 +199,13 @@ Node Revisions(std::string level) {
         const std::int64_t now_ms = now_millis(*host);
         const auto plan = revision_plan(pupil_notebook.peek(), *cur.value(), eng.value()->get(), level, now_ms / 1000,
                                         local_calendar(now_ms / 1000));
-        auto drawn = revision_series(**eng.value(), level, plan.due, static_cast<std::uint32_t>(now_ms % 2147483647));
+        const auto seed = static_cast<std::uint32_t>(now_ms % 2147483647);
+        auto drawn = revision_series(**eng.value(), level, plan.due, seed);
         if (drawn.questions.empty()) return;
         started_at.set(now_ms);
+        Seance board{"revisions/" + level, seed, {}, {}, now_ms};
+        for (const auto& q : drawn.questions) board.questions.push_back(q.question);
+        board_series.set(std::move(board));
         series.set(std::move(drawn));
     });
 
@@ -207,18 +213,6 @@ Node Revisions(std::string level) {
     auto tutor_flag = use_context<PibouCtx>().seance_en_cours;
     use_effect([tutor_flag, series] { tutor_flag.set(series.get().has_value()); });
     use_effect([tutor_flag] { return std::function<void()>([tutor_flag] { tutor_flag.set(false); }); });
-
-    // Each answer's outcome and time, for the attempts of the lessons.
-    provide_context(AnswerListener{[right, answered_at, host](std::size_t index, bool ok) {
-        right.update([&](std::vector<bool>& v) {
-            v.resize(std::max(v.size(), index + 1));
-            v[index] = ok;
-        });
-        answered_at.update([&](std::vector<std::int64_t>& v) {
-            v.resize(std::max(v.size(), index + 1));
-            v[index] = now_millis(*host);
-        });
-    }});
 
     const auto& cur = contenu.curriculum.get();
     if (cur.is_pending()) return component(Patience, std::string("le programme"));
@@ -233,7 +227,7 @@ Node Revisions(std::string level) {
     if (eng.is_failed()) return component(Panne, eng.error());
 
     const CarnetCtx* notebook = &carnet;
-    FinishFn on_finish = [=](std::uint64_t, std::uint64_t seconds) {
+    auto finish = [=](std::uint64_t seconds) {
         const auto& s = series.peek();
         if (!s) return;
         // Each question's time runs from the previous answer (or the start) to its own.
@@ -252,17 +246,40 @@ Node Revisions(std::string level) {
             notebook->record(key, std::move(attempt), false);
         }
         series.set(std::nullopt);
+        board_series.set(std::nullopt);
         recap.set(std::move(r));
+    };
+    // Each answer's outcome and time, for the attempts of the lessons.
+    AnswerFn on_answer = [=](std::string given) {
+        auto s = board_series.peek();
+        if (!s) return false;
+        const std::size_t index = seance_next_index(*s);
+        auto ok = seance_answer(*s, given);
+        if (!ok) return false;
+        right.update([&](std::vector<bool>& v) {
+            v.resize(std::max(v.size(), index + 1));
+            v[index] = *ok;
+        });
+        answered_at.update([&](std::vector<std::int64_t>& v) {
+            v.resize(std::max(v.size(), index + 1));
+            v[index] = now_millis(*host);
+        });
+        board_series.set(std::move(s));
+        return *ok;
+    };
+    std::function<void()> on_continue = [=] {
+        const auto& s = board_series.peek();
+        if (s && seance_finished(*s)) finish(seance_seconds(*s, now_millis(*host)));
     };
 
     Node board = empty();
-    if (const auto& running = series.get()) {
-        std::vector<Question> questions;
-        for (const auto& q : running->questions) questions.push_back(q.question);
-        const std::string intro = fmt::format("{} questions tirées de {} à revoir.", questions.size(),
+    const auto& running = series.get();
+    const auto& on_board = board_series.get();
+    if (running && on_board) {
+        const std::string intro = fmt::format("{} questions tirées de {} à revoir.", on_board->questions.size(),
                                               lessons_text(running->lessons.size()));
         board = fragment(p({cls("text-muted-foreground text-sm")}, text(intro)),
-                         component(LessonSession, std::move(questions), ProgressFn(), on_finish));
+                         component(LessonSession, *on_board, on_answer, on_continue));
     } else if (!drawn_once.get()) {
         board = component(Patience, std::string("la série"));
     } else if (!recap.get()) {

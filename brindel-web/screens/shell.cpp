@@ -8,6 +8,7 @@
 #include "screens/hall.hpp"
 #include "screens/lecon.hpp"
 #include "screens/recitation.hpp"
+#include "screens/reprise.hpp"
 #include "screens/revision.hpp"
 #include "services/carnet.hpp"
 #include "services/content.hpp"
@@ -69,7 +70,9 @@ Node screen_of(const Route& r) {
     return std::visit(
         [](const auto& v) -> Node {
             using V = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<V, route::Racine> || std::is_same_v<V, route::Introuvable>) {
+            if constexpr (std::is_same_v<V, route::Racine>) {
+                return component(ReopenLastScreen);
+            } else if constexpr (std::is_same_v<V, route::Introuvable>) {
                 return component(ToHall);
             } else if constexpr (std::is_same_v<V, route::Hall>) {
                 return component(Hall);
@@ -106,7 +109,7 @@ Node Loaded(const Host* host, History* history) {
 
 }  // namespace
 
-Node Coquille() { return fragment(outlet<Route>(), component(PibouCoin)); }
+Node Coquille() { return fragment(outlet<Route>(), component(PibouCoin), component(RememberScreen)); }
 
 Node App(const Host* host, History* history) {
     auto attempt = use_signal(0);

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
 #include "services/scripted_host.hpp"
 #include "ui/headless.hpp"
 
@@ -66,6 +72,43 @@ TEST(Shell, UnknownPathsLandOnTheHall) {
         EXPECT_EQ(s.history.path(), "/hall") << start;
         EXPECT_EQ(s.history.entries().size(), 1u) << start;
     }
+}
+
+// The program opens where the pupil was, per pupil; a kept path that names no screen opens the hall.
+TEST(Shell, ReopensOnTheLastScreenOfTheSelectedPupil) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("shell-reopen-" + std::to_string(::getpid()));
+    auto run = [&](const std::string& start, const std::function<void(History&, TestApp&)>& body) {
+        ScriptedHost service;
+        service.host.roaming_dir = dir;
+        History history(start);
+        TestApp app(component(App, static_cast<const Host*>(&service.host), &history), &history);
+        body(history, app);
+    };
+    const fs::path etat = dir / "marvelin-brindel/etat";
+    run("/", [](History& h, TestApp&) { EXPECT_EQ(h.path(), "/hall"); });
+    run("/classe/cm1", [](History& h, TestApp& app) {
+        h.push("/classe/cm1/maths/lecon/tables");
+        app.run_until_idle();
+    });
+    run("/", [](History& h, TestApp&) {
+        EXPECT_EQ(h.path(), "/classe/cm1/maths/lecon/tables");
+        EXPECT_EQ(h.entries().size(), 1u) << "replaced, not pushed";
+    });
+    // Another pupil selected: their own last screen.
+    std::ofstream(etat / "brindel.eleve.v1.json") << R"("lea")";
+    run("/", [](History& h, TestApp&) { EXPECT_EQ(h.path(), "/hall"); });
+    run("/classe/ce1", [](History&, TestApp&) {});
+    run("/", [](History& h, TestApp&) { EXPECT_EQ(h.path(), "/classe/ce1"); });
+    fs::remove(etat / "brindel.eleve.v1.json");
+    run("/", [](History& h, TestApp&) { EXPECT_EQ(h.path(), "/classe/cm1/maths/lecon/tables"); });
+    // A kept path that is no screen, or no path at all.
+    for (const char* kept : {R"("/nulle/part/ici/non/plus")", R"("/")", "42", "{"}) {
+        std::ofstream(etat / "brindel.ecran.v1.json") << kept;
+        run("/", [&](History& h, TestApp&) { EXPECT_EQ(h.path(), "/hall") << kept; });
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
 }
 
 // Route parameters arrive as Unicode text, whatever bytes the path held.

@@ -23,7 +23,8 @@ unsigned test_mark(unsigned correct, unsigned total) {
 TestOutcome score_test(const std::vector<TestEntry>& entries, const std::vector<std::optional<std::string>>& answers) {
     TestOutcome out;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const bool right = i < answers.size() && answers[i] && answer_is_right(*answers[i], entries[i].question.answer);
+        const auto& q = entries[i].question;
+        const bool right = i < answers.size() && answers[i] && answer_is_right(*answers[i], q.answer, q.prompt);
         (right ? out.acquired : out.to_review).push_back(entries[i].code);
     }
     out.correct = static_cast<unsigned>(out.acquired.size());

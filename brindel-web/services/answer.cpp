@@ -2,6 +2,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace brindel {
 
@@ -85,13 +87,117 @@ std::string_view trim_unicode(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
-bool answer_is_right(std::string_view answer, std::string_view expected) {
+namespace {
+
+// A unit a question may ask for, with the words that ask for it in a prompt.
+struct Unit {
+    std::string_view sign;
+    std::vector<std::string_view> asked_by;
+};
+
+const std::vector<Unit>& units() {
+    static const std::vector<Unit> table{
+        {"%", {"%", "pourcentage", "pour cent"}},
+        {"€", {"€", "euro"}},
+        {"km", {"km", "kilomètre"}},
+        {"cm", {"cm", "centimètre"}},
+        {"mm", {"mm", "millimètre"}},
+        {"m", {"m", "mètre"}},
+        {"kg", {"kg", "kilogramme"}},
+        {"g", {"g", "gramme"}},
+        {"cL", {"cL", "cl", "centilitre"}},
+        {"mL", {"mL", "ml", "millilitre"}},
+        {"L", {"L", "litre"}},
+        {"min", {"min", "minute"}},
+        {"h", {"h", "heure"}},
+        {"°", {"°", "degré"}},
+    };
+    return table;
+}
+
+bool is_letter_byte(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || b >= 0x80;
+}
+
+// Whether the prompt holds the word on its own (not inside a longer word: "m" is not in "mètre",
+// "mètre" is not in "centimètre"); a plural "s" may follow.
+bool mentions(std::string_view prompt, std::string_view word) {
+    const bool word_is_letters = is_letter_byte(word.front()) && is_letter_byte(word.back());
+    for (std::size_t at = prompt.find(word); at != std::string_view::npos; at = prompt.find(word, at + 1)) {
+        if (!word_is_letters) return true;
+        const bool clear_before = at == 0 || !is_letter_byte(prompt[at - 1]);
+        std::size_t end = at + word.size();
+        if (end < prompt.size() && prompt[end] == 's') ++end;
+        const bool clear_after = end >= prompt.size() || !is_letter_byte(prompt[end]);
+        if (clear_before && clear_after) return true;
+    }
+    return false;
+}
+
+bool asks_for(std::string_view prompt, const Unit& unit) {
+    for (auto w : unit.asked_by)
+        if (mentions(prompt, w)) return true;
+    return false;
+}
+
+// Splits "40 €" into the number text and the unit it ends with; the unit is empty when the text
+// ends with none of the table's signs.
+std::pair<std::string_view, const Unit*> split_unit(std::string_view text) {
+    for (const auto& u : units()) {
+        if (text.size() > u.sign.size() && text.ends_with(u.sign)) {
+            std::string_view number = trim_unicode(text.substr(0, text.size() - u.sign.size()));
+            // "12 cm" but not "12cm2": the character before the sign must end the number.
+            if (!number.empty() && !is_letter_byte(number.back())) return {number, &u};
+        }
+    }
+    return {text, nullptr};
+}
+
+// The decimals a prompt asks for when it asks for a rounding; nothing when it asks no form.
+std::optional<std::size_t> decimals_asked(std::string_view prompt) {
+    if (prompt.find("au dixième") != std::string_view::npos) return 1;
+    if (prompt.find("au centième") != std::string_view::npos) return 2;
+    if (prompt.find("au millième") != std::string_view::npos) return 3;
+    if (prompt.find("à l'unité") != std::string_view::npos || prompt.find("à l’unité") != std::string_view::npos) return 0;
+    return std::nullopt;
+}
+
+std::size_t decimals_of(const std::string& canonical) {
+    const auto comma = canonical.find(',');
+    return comma == std::string::npos ? 0 : canonical.size() - comma - 1;
+}
+
+// The canonical number with its trailing decimal zeros dropped ("5,0" and "5" are one value).
+// Leading zeros stay: "012" is not how 12 is written.
+std::string value_of(std::string canonical) {
+    if (canonical.find(',') == std::string::npos) return canonical;
+    while (canonical.back() == '0') canonical.pop_back();
+    if (canonical.back() == ',') canonical.pop_back();
+    if (canonical == "-0") canonical = "0";
+    return canonical;
+}
+
+}  // namespace
+
+bool answer_is_right(std::string_view answer, std::string_view expected, std::string_view prompt) {
     std::string_view candidate = trim_unicode(answer);
     if (candidate == expected) return true;
-    auto want = canonical_number(expected);
+    // The expected text may carry its unit ("40 €"): the typed answer must then carry the same.
+    auto [want_text, want_unit] = split_unit(expected);
+    auto want = canonical_number(want_text);
     if (!want) return false;
-    auto got = canonical_number(candidate);
-    return got && *got == *want;
+    auto [got_text, got_unit] = split_unit(candidate);
+    if (want_unit) {
+        if (got_unit != want_unit) return false;
+    } else if (got_unit) {
+        // A unit after the number: right only when it is the unit the question asks for.
+        if (prompt.empty() || !asks_for(prompt, *got_unit)) return false;
+    }
+    auto got = canonical_number(got_text);
+    if (!got) return false;
+    if (auto asked = decimals_asked(prompt); asked && decimals_of(*got) > *asked) return false;
+    return value_of(*got) == value_of(*want);
 }
 
 }  // namespace brindel

@@ -11,6 +11,7 @@ std::string_view trim_unicode(std::string_view text);
 // Whether an answer (typed or clicked) is right: after trimming, exactly the expected text; or,
 // when the expected text is a number, the same number written in another usual French form
 // (group spaces or none, "," or "." before the decimals, "-" or "−" as the minus sign).
-bool answer_is_right(std::string_view answer, std::string_view expected);
+// The question's prompt, when given, tells which unit or written form the question asks.
+bool answer_is_right(std::string_view answer, std::string_view expected, std::string_view prompt = {});
 
 }  // namespace brindel

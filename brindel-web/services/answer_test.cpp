@@ -10,6 +10,7 @@ TEST(AnswerCheck, TableOfCases) {
         const char* answer;
         const char* expected;
         bool right;
+        const char* prompt = "";
     };
     const Case cases[] = {
         // Exact text after trimming Unicode white space, nothing else folded.
@@ -35,21 +36,57 @@ TEST(AnswerCheck, TableOfCases) {
         {"-4", "\u22124", true},
         {"\u22124,5", "-4.5", true},
         {"  -4 ", "\u22124", true},
+        // The same value: trailing decimal zeros do not matter.
+        {"12,0", "12", true},
+        {"5,0", "5", true},
+        {"3,5", "3,50", true},
+        {"3,50", "3,5", true},
+        {"-0,0", "0", true},
+        // A rounding asks for a form: no more decimals than asked, trailing zeros within it allowed.
+        {"63,0", "63", true, "Arrondis 62,97 au dixième."},
+        {"63", "63", true, "Arrondis 62,97 au dixième."},
+        {"63,00", "63", false, "Arrondis 62,97 au dixième."},
+        {"7,10", "7,1", true, "Arrondis 7,104 au centième."},
+        {"7,100", "7,1", false, "Arrondis 7,104 au centième."},
+        {"8,0", "8", false, "Arrondis 7,6 à l'unité."},
+        // A number followed by the unit the question asks for.
+        {"44 %", "44", true, "Quel pourcentage des élèves sont des filles ?"},
+        {"44%", "44", true, "Combien font 11 sur 25, en % ?"},
+        {"40 €", "40", true, "8 objets coûtent 24 €. Combien coûtent 13 objets ?"},
+        {"40€", "40", true, "Combien d'euros faut-il ?"},
+        {"12 cm", "12", true, "Quelle est la longueur du segment en cm ?"},
+        {"12 cm", "12", true, "Donne la longueur en centimètres."},
+        {"12,0 cm", "12", true, "Quelle est la longueur du segment en cm ?"},
+        {"3 h", "3", true, "Combien d'heures dure le trajet ?"},
+        // Another unit, or a unit nobody asked for, is wrong.
+        {"12 m", "12", false, "Quelle est la longueur du segment en cm ?"},
+        {"12 mm", "12", false, "Quelle est la longueur du segment en cm ?"},
+        {"40 %", "40", false, "Combien coûtent 13 objets, en euros ?"},
+        {"12 cm", "12", false, ""},
+        {"12 m", "12", false, "Combien de centimètres mesure le segment ?"},
+        {"12 g", "12", false, "Quelle est la longueur du segment ?"},
+        // An expected text with its unit wants the same unit.
+        {"40 €", "40 €", true},
+        {"40€", "40 €", true},
+        {"40,00 €", "40 €", true},
+        {"40", "40 €", false},
+        {"40 cm", "40 €", false},
         // Still wrong.
-        {"12,0", "12", false},
         {"douze", "12", false},
+        {"douze", "12", false, "Combien de centimètres mesure le segment ?"},
         {"012", "12", false},
+        {"012 cm", "12", false, "Quelle est la longueur du segment en cm ?"},
         {"1 00", "100", false},
         {"10 00", "1000", false},
         {"1,000", "1000", false},
         {"+4", "4", false},
         {"4", "−4", false},
-        {"3,5", "3,50", false},
         {"1 000", "1 000 €", false},
         {"", "0", false},
         {"12", "12 h", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(answer_is_right(c.answer, c.expected), c.right) << c.answer << " / " << c.expected;
+    for (const auto& c : cases)
+        EXPECT_EQ(answer_is_right(c.answer, c.expected, c.prompt), c.right) << c.answer << " / " << c.expected << " / " << c.prompt;
 }
 
 TEST(AnswerCheck, TrimKeepsInnerTextAndSurvivesBrokenBytes) {

@@ -134,9 +134,30 @@ History::History(std::string initial) : current_(initial), entries_{std::move(in
 
 void History::set_current(const std::string& p) { current_.set(p); }
 
+std::uint64_t History::set_guard(Guard guard) {
+    guard_ = std::move(guard);
+    return ++guard_token_;
+}
+
+void History::clear_guard(std::uint64_t token) {
+    if (token == guard_token_) guard_ = nullptr;
+}
+
+bool History::allowed(const std::string& to, std::function<void()> go) {
+    if (!guard_ || to == current_.peek()) return true;
+    auto proceed = [this, go = std::move(go)] {
+        guard_ = nullptr;
+        go();
+    };
+    // The guard may clear itself while it runs: call a copy.
+    Guard guard = guard_;
+    return guard(to, proceed);
+}
+
 void History::push(std::string path) {
     // As in a browser, going to the address already shown replaces the entry.
     if (path == current_.peek()) return replace(std::move(path));
+    if (!allowed(path, [this, path] { push(path); })) return;
     entries_.resize(index_ + 1);
     entries_.push_back(path);
     ++index_;
@@ -152,6 +173,7 @@ void History::replace(std::string path) {
 
 bool History::back() {
     if (index_ == 0) return false;
+    if (!allowed(entries_[index_ - 1], [this] { back(); })) return false;
     --index_;
     set_current(entries_[index_]);
     if (listener_) listener_(Change::Back, entries_[index_]);
@@ -159,6 +181,11 @@ bool History::back() {
 }
 
 void History::page_moved_to(std::string path) {
+    if (!allowed(path, [this, path] { push(path); })) {
+        // The page has already moved: put the current location back on top of it.
+        if (listener_) listener_(Change::Push, current_.peek());
+        return;
+    }
     if (index_ > 0 && entries_[index_ - 1] == path) {
         --index_;
     } else if (index_ + 1 < entries_.size() && entries_[index_ + 1] == path) {

@@ -216,12 +216,24 @@ public:
     // Called after each change made from the native side (the bridge mirrors it in the page).
     void on_change(std::function<void(Change, const std::string&)> f) { listener_ = std::move(f); }
 
+    // A screen holding work that leaving would lose asks first. The guard gets the path the
+    // history would go to and a function that goes there anyway; returning false keeps the
+    // current location. Push, back and the page's own moves are asked; replace (a redirection)
+    // is not. set_guard returns a token for clear_guard, so a screen clears only its own guard.
+    using Guard = std::function<bool(const std::string& to, std::function<void()> proceed)>;
+    std::uint64_t set_guard(Guard guard);
+    void clear_guard(std::uint64_t token);
+
 private:
     void set_current(const std::string& p);
     Signal<std::string> current_;
     std::vector<std::string> entries_;
     std::size_t index_ = 0;
     std::function<void(Change, const std::string&)> listener_;
+    Guard guard_;
+    std::uint64_t guard_token_ = 0;
+    // Whether the guard lets the history go to `to`; `go` moves there without asking again.
+    bool allowed(const std::string& to, std::function<void()> go);
 };
 
 template <class R>

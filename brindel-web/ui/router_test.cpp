@@ -155,6 +155,48 @@ TEST(History, PushReplaceBack) {
     EXPECT_EQ(h.index(), 2u);
 }
 
+// A screen with work to lose holds the history: push, back and the page's own moves are asked,
+// replace is not; going on after the answer does not ask again; a stale token clears nothing.
+TEST(History, AGuardAsksBeforeLeavingAndCanLetGoLater) {
+    History h("/a");
+    std::vector<std::string> page;
+    h.on_change([&](History::Change, const std::string& p) { page.push_back(p); });
+    h.push("/b");
+    std::vector<std::string> asked;
+    std::function<void()> later;
+    const auto token = h.set_guard([&](const std::string& to, std::function<void()> go) {
+        asked.push_back(to);
+        later = std::move(go);
+        return false;
+    });
+    h.push("/c");
+    EXPECT_FALSE(h.back());
+    EXPECT_EQ(h.peek_path(), "/b");
+    h.page_moved_to("/a");  // the page went back by itself: it is put back where it was
+    EXPECT_EQ(h.peek_path(), "/b");
+    EXPECT_EQ(page.back(), "/b");
+    EXPECT_EQ(asked, (std::vector<std::string>{"/c", "/a", "/a"}));
+    h.replace("/b2");  // redirections are not asked
+    EXPECT_EQ(h.peek_path(), "/b2");
+    h.push("/b2");  // the address already shown: nothing to leave
+    EXPECT_EQ(asked.size(), 3u);
+    h.push("/d");
+    ASSERT_TRUE(later);
+    later();
+    EXPECT_EQ(h.peek_path(), "/d");
+    EXPECT_EQ(asked.size(), 4u) << "going on does not ask again";
+    h.push("/e");
+    EXPECT_EQ(asked.size(), 4u) << "the guard went with the answer";
+
+    const auto second = h.set_guard([](const std::string&, std::function<void()>) { return false; });
+    h.clear_guard(token);  // the first screen's late cleanup
+    h.push("/f");
+    EXPECT_EQ(h.peek_path(), "/e");
+    h.clear_guard(second);
+    h.push("/f");
+    EXPECT_EQ(h.peek_path(), "/f");
+}
+
 // ---- components -----------------------------------------------------------------------------
 
 Node Screen(std::string_view name) {

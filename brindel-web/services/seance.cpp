@@ -1,0 +1,254 @@
+#include "seance.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/registry.hpp"
+#include "files.hpp"
+#include "log.hpp"
+#include "services/answer.hpp"
+#include "services/foyer.hpp"
+
+namespace brindel {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+std::optional<Seance> draw_seance(const Engine& engine, std::string_view scope, std::string_view title,
+                                  std::string item, std::uint32_t seed, std::int64_t now_ms) {
+    auto drawn = lesson_questions(engine, scope, title, seed);
+    if (!drawn || drawn->empty()) return std::nullopt;
+    return Seance{std::move(item), seed, std::move(*drawn), {}, now_ms};
+}
+
+std::uint64_t seance_total(const Seance& s) { return s.questions.size(); }
+
+std::uint64_t seance_errors(const Seance& s) {
+    return static_cast<std::uint64_t>(
+        std::count_if(s.answers.begin(), s.answers.end(), [](const SeanceReponse& r) { return !r.right; }));
+}
+
+std::size_t seance_next_index(const Seance& s) { return std::min(s.answers.size(), s.questions.size()); }
+
+bool seance_finished(const Seance& s) { return s.answers.size() >= s.questions.size(); }
+
+std::optional<bool> seance_answer(Seance& s, std::string_view text) {
+    if (seance_finished(s)) return std::nullopt;
+    const Question& q = s.questions[s.answers.size()];
+    const bool right = answer_is_right(text, q.answer, q.prompt);
+    s.answers.push_back({std::string(trim_unicode(text)), right});
+    return right;
+}
+
+std::uint64_t seance_seconds(const Seance& s, std::int64_t now_ms) {
+    const std::int64_t elapsed = (now_ms - s.started_at) / 1000;
+    return static_cast<std::uint64_t>(std::max<std::int64_t>(elapsed, 1));
+}
+
+LessonAttempt seance_attempt(const Seance& s, std::int64_t now_ms) {
+    return LessonAttempt{iso_utc(now_ms), seance_errors(s), seance_total(s), seance_seconds(s, now_ms)};
+}
+
+std::uint64_t session_mark(std::uint64_t errors, std::uint64_t total) {
+    const double m = static_cast<double>(std::max<std::uint64_t>(total, 1));
+    const double mark = std::round((m - static_cast<double>(errors)) / m * 20.0);
+    return mark < 0 ? 0 : static_cast<std::uint64_t>(mark);
+}
+
+// ---- stored form -----------------------------------------------------------------------------------
+
+namespace {
+
+std::optional<Question> question_of(const json& j) {
+    if (!j.is_object()) return std::nullopt;
+    auto prompt = j.find("prompt");
+    auto answer = j.find("answer");
+    if (prompt == j.end() || !prompt->is_string() || answer == j.end() || !answer->is_string()) return std::nullopt;
+    Question q;
+    q.prompt = prompt->get<std::string>();
+    q.answer = answer->get<std::string>();
+    if (auto c = j.find("choices"); c != j.end() && !c->is_null()) {
+        if (!c->is_array()) return std::nullopt;
+        std::vector<std::string> choices;
+        for (const auto& x : *c) {
+            if (!x.is_string()) return std::nullopt;
+            choices.push_back(x.get<std::string>());
+        }
+        q.choices = std::move(choices);
+    }
+    if (auto m = j.find("multiple_choice"); m != j.end()) {
+        if (!m->is_boolean()) return std::nullopt;
+        q.multiple_choice = m->get<bool>();
+    }
+    if (auto f = j.find("figure"); f != j.end() && !f->is_null()) q.figure = *f;
+    return q;
+}
+
+}  // namespace
+
+std::string encode_seance(const Seance& s, std::int64_t now_ms) {
+    nlohmann::ordered_json questions = nlohmann::ordered_json::array();
+    for (const auto& q : s.questions) questions.push_back(question_to_json(q));
+    nlohmann::ordered_json answers = nlohmann::ordered_json::array();
+    for (const auto& a : s.answers) answers.push_back({{"given", a.given}, {"right", a.right}});
+    nlohmann::ordered_json doc{{"item", s.item},
+                               {"seed", s.seed},
+                               {"elapsed_ms", std::max<std::int64_t>(now_ms - s.started_at, 0)},
+                               {"questions", std::move(questions)},
+                               {"answers", std::move(answers)}};
+    return doc.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::optional<Seance> decode_seance(std::string_view text, std::int64_t now_ms) {
+    auto doc = json::parse(text, nullptr, false);
+    if (!doc.is_object()) return std::nullopt;
+    auto item = doc.find("item");
+    auto seed = doc.find("seed");
+    auto elapsed = doc.find("elapsed_ms");
+    auto questions = doc.find("questions");
+    auto answers = doc.find("answers");
+    if (item == doc.end() || !item->is_string() || seed == doc.end() || !seed->is_number_unsigned() ||
+        elapsed == doc.end() || !elapsed->is_number_integer() || questions == doc.end() || !questions->is_array() ||
+        answers == doc.end() || !answers->is_array())
+        return std::nullopt;
+    if (seed->get<std::uint64_t>() > 0xFFFFFFFFu) return std::nullopt;
+    Seance s;
+    s.item = item->get<std::string>();
+    s.seed = static_cast<std::uint32_t>(seed->get<std::uint64_t>());
+    for (const auto& q : *questions) {
+        auto parsed = question_of(q);
+        if (!parsed) return std::nullopt;
+        s.questions.push_back(std::move(*parsed));
+    }
+    for (const auto& a : *answers) {
+        if (!a.is_object()) return std::nullopt;
+        auto given = a.find("given");
+        auto right = a.find("right");
+        if (given == a.end() || !given->is_string() || right == a.end() || !right->is_boolean()) return std::nullopt;
+        s.answers.push_back({given->get<std::string>(), right->get<bool>()});
+    }
+    if (s.item.empty() || s.questions.empty() || s.answers.size() > s.questions.size()) return std::nullopt;
+    const std::int64_t spent = std::max<std::int64_t>(elapsed->get<std::int64_t>(), 0);
+    s.started_at = now_ms - spent;
+    return s;
+}
+
+// ---- the kept series ------------------------------------------------------------------------------
+
+namespace {
+
+// Moves an unreadable file out of the way under a name no other file has: never deleted, and
+// never read again as the pupil's series.
+void set_aside(const Host& host, const fs::path& path) {
+    std::error_code ec;
+    std::string compact;
+    for (char c : iso_utc(now_millis(host)))
+        if (c != '-' && c != ':' && c != '.') compact += c;
+    for (int n = 0; n < 1000; ++n) {
+        fs::path aside = path.parent_path() / fmt::format("{}.unreadable-{}{}.json", path.stem().string(), compact,
+                                                          n ? fmt::format("-{}", n) : std::string());
+        if (fs::exists(aside, ec)) continue;
+        fs::rename(path, aside, ec);
+        if (!ec) {
+            log_warn("The unfinished series {} could not be read; it was kept as {}", path.string(), aside.string());
+            return;
+        }
+        break;
+    }
+    // Could not be moved: remove it, or every visit would offer a series that cannot be read.
+    fs::remove(path, ec);
+    log_warn("The unfinished series {} could not be read nor kept aside", path.string());
+}
+
+}  // namespace
+
+std::optional<Seance> load_seance(const Host& host, const std::optional<std::string>& pupil) {
+    const std::string key = per_pupil_key(kSeanceKey, pupil);
+    auto path = state_path(host, key);
+    if (!path) return std::nullopt;
+    std::error_code ec;
+    if (!fs::exists(*path, ec)) return std::nullopt;
+    auto text = read_text_file(*path);
+    if (!text) return std::nullopt;
+    auto s = decode_seance(*text, now_millis(host));
+    if (!s) set_aside(host, *path);
+    return s;
+}
+
+bool save_seance(const Host& host, const std::optional<std::string>& pupil, const Seance& s) {
+    const bool ok = write_state(host, per_pupil_key(kSeanceKey, pupil), encode_seance(s, now_millis(host)));
+    if (!ok) log_warn("The unfinished series could not be kept");
+    return ok;
+}
+
+void drop_seance(const Host& host, const std::optional<std::string>& pupil) {
+    auto path = state_path(host, per_pupil_key(kSeanceKey, pupil));
+    if (!path) return;
+    std::error_code ec;
+    fs::remove(*path, ec);
+}
+
+// ---- the journal ------------------------------------------------------------------------------------
+
+namespace {
+
+std::optional<fs::path> journal_path(const Host& host, const std::optional<std::string>& pupil) {
+    auto path = state_path(host, per_pupil_key(kJournalKey, pupil));
+    if (path) path->replace_extension(".jsonl");
+    return path;
+}
+
+}  // namespace
+
+bool append_journal(const Host& host, const std::optional<std::string>& pupil, const JournalEntry& e) {
+    auto path = journal_path(host, pupil);
+    if (!path) return false;
+    nlohmann::ordered_json line{{"at", e.at},         {"item", e.item},         {"seed", e.seed},
+                                {"index", e.index},   {"prompt", e.prompt},     {"expected", e.expected},
+                                {"given", e.given},   {"right", e.right}};
+    // One write of one whole line in append mode: a crash can only tear the last line, which
+    // the reader skips.
+    const std::string text = line.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+    std::FILE* f = std::fopen(path->string().c_str(), "ab");
+    if (!f) {
+        log_warn("The journal {} could not be opened", path->string());
+        return false;
+    }
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+std::vector<JournalEntry> read_journal(const Host& host, const std::optional<std::string>& pupil) {
+    std::vector<JournalEntry> out;
+    auto path = journal_path(host, pupil);
+    if (!path) return out;
+    std::ifstream in(*path, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        auto j = json::parse(line, nullptr, false);
+        if (!j.is_object()) continue;
+        JournalEntry e;
+        try {
+            e.at = j.at("at").get<std::string>();
+            e.item = j.at("item").get<std::string>();
+            e.seed = j.at("seed").get<std::uint32_t>();
+            e.index = j.at("index").get<std::uint64_t>();
+            e.prompt = j.at("prompt").get<std::string>();
+            e.expected = j.at("expected").get<std::string>();
+            e.given = j.at("given").get<std::string>();
+            e.right = j.at("right").get<bool>();
+        } catch (const json::exception&) {
+            continue;
+        }
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+}  // namespace brindel

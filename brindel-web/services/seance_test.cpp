@@ -1,0 +1,172 @@
+#include "services/seance.hpp"
+
+#include <fstream>
+#include <random>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "files.hpp"
+#include "services/foyer.hpp"
+#include "services/scripted_host.hpp"
+
+namespace brindel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScriptedHost;
+
+struct StoreHost {
+    fs::path dir = fs::temp_directory_path() / fmt::format("seance-test-{}-{}", ::getpid(), std::random_device{}());
+    ScriptedHost service;
+    std::int64_t now = 1'767'225'600'000;  // 2026-01-01T00:00:00Z
+    StoreHost() {
+        fs::create_directories(dir);
+        service.host.roaming_dir = dir;
+        service.host.clock_ms = [this] { return now; };
+    }
+    ~StoreHost() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    const Host& host() const { return service.host; }
+    fs::path state_dir() const { return dir / "marvelin-brindel/etat"; }
+    std::vector<std::string> files() const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(state_dir())) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+Seance series_of(std::size_t count, std::int64_t started_at = 0) {
+    Seance s;
+    s.item = "cm1/maths/lesson/tables";
+    s.seed = 77;
+    for (std::size_t i = 0; i < count; ++i)
+        s.questions.push_back(typed_question(fmt::format("{} × 3 = ?", i + 2), std::to_string((i + 2) * 3)));
+    s.started_at = started_at;
+    return s;
+}
+
+// Answers the series with the given number of wrong answers first.
+void answer(Seance& s, std::size_t wrong) {
+    for (std::size_t i = 0; i < s.questions.size(); ++i)
+        ASSERT_EQ(seance_answer(s, i < wrong ? "douze" : s.questions[i].answer), i >= wrong);
+}
+
+TEST(Seance, TheMarkIsOutOfTheRealNumberOfQuestions) {
+    struct Case {
+        std::size_t questions, wrong;
+        std::uint64_t mark;
+    };
+    for (const Case c : {Case{5, 3, 8}, Case{5, 0, 20}, Case{7, 2, 14}, Case{7, 7, 0}, Case{10, 2, 16}, Case{10, 3, 14},
+                         Case{6, 1, 17}}) {
+        SCOPED_TRACE(fmt::format("{} questions, {} wrong", c.questions, c.wrong));
+        Seance s = series_of(c.questions, 1'000);
+        answer(s, c.wrong);
+        EXPECT_TRUE(seance_finished(s));
+        EXPECT_EQ(seance_answer(s, "6"), std::nullopt) << "nothing after the last question";
+        const auto attempt = seance_attempt(s, 43'500);
+        EXPECT_EQ(attempt.total, c.questions);
+        EXPECT_EQ(attempt.errors, c.wrong);
+        EXPECT_EQ(attempt.seconds, 42u);
+        EXPECT_EQ(session_mark(attempt.errors, attempt.total), c.mark);
+    }
+}
+
+TEST(Seance, TimeIsAtLeastOneSecondAndAnswersAreKeptTrimmed) {
+    Seance s = series_of(2, 5'000);
+    EXPECT_EQ(seance_seconds(s, 1'000), 1u) << "a clock set back";
+    EXPECT_EQ(seance_next_index(s), 0u);
+    EXPECT_EQ(seance_answer(s, "  6\u00a0"), true);
+    EXPECT_EQ(s.answers[0].given, "6");
+    EXPECT_EQ(seance_next_index(s), 1u);
+    EXPECT_EQ(seance_errors(s), 0u);
+}
+
+TEST(Seance, StoredFormKeepsTheSameSeriesAndOnlyTheTimeSpent) {
+    Seance s = series_of(4, 10'000);
+    s.questions[1] = Question{"Choisis", "b", std::vector<std::string>{"a", "b"}, svg_figure("droite", {{"n", 3}}), true};
+    answer(s, 0);
+    s.answers.resize(2);
+    s.answers[1].right = false;
+    // Saved 25 s after the start; read back an hour later, the clock runs on from 25 s.
+    const auto text = encode_seance(s, 35'000);
+    auto back = decode_seance(text, 3'635'000);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->questions, s.questions);
+    EXPECT_EQ(back->answers, s.answers);
+    EXPECT_EQ(back->seed, 77u);
+    EXPECT_EQ(back->item, s.item);
+    EXPECT_EQ(seance_seconds(*back, 3'640'000), 30u);
+}
+
+TEST(Seance, InconsistentOrForeignTextIsNoSeries) {
+    const Seance s = series_of(2);
+    auto ok = nlohmann::json::parse(encode_seance(s, 0));
+    auto with = [&](const char* key, nlohmann::json v) {
+        auto j = ok;
+        j[key] = std::move(v);
+        return j.dump();
+    };
+    for (const std::string& text :
+         {std::string("not json"), std::string("[]"), std::string("{}"), with("answers", nlohmann::json::parse(
+                                                                                             R"([{"given":"1","right":true},{"given":"1","right":true},{"given":"1","right":true}])")),
+          with("questions", nlohmann::json::array()), with("questions", nlohmann::json::parse(R"([{"prompt":1}])")),
+          with("seed", -1), with("seed", 5'000'000'000LL), with("item", ""), with("elapsed_ms", "soon"),
+          with("answers", nlohmann::json::parse(R"([{"given":"1"}])"))}) {
+        EXPECT_FALSE(decode_seance(text, 0)) << text;
+    }
+}
+
+TEST(SeanceStore, KeptPerPupilRemovedOnDropAndAnUnreadableFileIsSetAside) {
+    StoreHost h;
+    const std::optional<std::string> lea = "lea", tom = "tom";
+    Seance s = series_of(3, h.now);
+    ASSERT_TRUE(seance_answer(s, "6"));
+    ASSERT_TRUE(save_seance(h.host(), lea, s));
+    EXPECT_FALSE(load_seance(h.host(), tom)) << "another pupil never sees it";
+    EXPECT_FALSE(load_seance(h.host(), std::nullopt));
+    auto back = load_seance(h.host(), lea);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->answers, s.answers);
+    drop_seance(h.host(), lea);
+    EXPECT_FALSE(load_seance(h.host(), lea));
+
+    // A torn or foreign file: moved aside, never offered, never deleted.
+    const fs::path kept = h.state_dir() / (per_pupil_key(kSeanceKey, tom) + ".json");
+    std::ofstream(kept) << R"({"item":"x","questions":[)";
+    EXPECT_FALSE(load_seance(h.host(), tom));
+    EXPECT_FALSE(fs::exists(kept));
+    const auto files = h.files();
+    ASSERT_EQ(files.size(), 1u) << ::testing::PrintToString(files);
+    EXPECT_TRUE(files[0].starts_with("brindel.seance.v1.tom.unreadable-")) << files[0];
+    EXPECT_FALSE(load_seance(h.host(), tom));
+}
+
+TEST(SeanceJournal, AppendsPerPupilAndSkipsATornLine) {
+    StoreHost h;
+    const std::optional<std::string> lea = "lea";
+    const JournalEntry first{"2026-01-01T00:00:01.000Z", "cm1/maths/lesson/tables", 77, 0, "2 × 3 = ?", "6", "6", true};
+    JournalEntry second = first;
+    second.index = 1;
+    second.given = "douze";
+    second.right = false;
+    ASSERT_TRUE(append_journal(h.host(), lea, first));
+    // A line cut short by a crash, then more answers.
+    {
+        std::ofstream out(h.state_dir() / "brindel.journal.v1.lea.jsonl", std::ios::app);
+        out << R"({"at":"2026-01-01T00:00:02.000Z","item":"cm1/ma)";
+        out << "\n";
+    }
+    ASSERT_TRUE(append_journal(h.host(), lea, second));
+    EXPECT_EQ(read_journal(h.host(), lea), (std::vector<JournalEntry>{first, second}));
+    EXPECT_TRUE(read_journal(h.host(), std::nullopt).empty());
+    // The notebook is not the journal.
+    EXPECT_FALSE(fs::exists(h.state_dir() / "brindel.carnet.v1.json"));
+}
+
+}  // namespace
+}  // namespace brindel
