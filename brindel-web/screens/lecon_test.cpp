@@ -202,7 +202,7 @@ TEST(LessonSession, FewerThanTenQuestionsAreMarkedOutOfTheirRealNumberAndChoices
     auto mistakes = s.app->get_by_test_id("recap-mistakes");
     std::size_t listed = 0;
     for (const auto& q : series) {
-        if (q.choices->empty()) continue;
+        if (!q.choices) continue;
         EXPECT_NE(mistakes.text().find(q.prompt), std::string::npos) << q.prompt;
         EXPECT_NE(mistakes.text().find("Bonne réponse : " + q.answer), std::string::npos);
         ++listed;
@@ -598,7 +598,7 @@ TEST(LessonPage, ALessonATestPutToReviewSaysSoUntilASeriesSucceeds) {
     auto series = s.series_now("Les grands nombres");
     s.app->click(s.app->get_by_role("button", "Refaire la leçon"));
     for (const auto& q : series) {
-        if (q.choices->empty()) s.type("2005");
+        if (!q.choices) s.type("2005");
         else s.app->click(s.app->get_by_role("button", q.answer));
         s.app->advance(900);
     }

@@ -173,6 +173,11 @@ TEST(RevisionSeries, RunsToItsRecapAndRecordsOneAttemptPerLesson) {
         }
         s.app->advance(900);
         s.settle();
+        // A wrong answer's correction stays until the pupil goes on.
+        if (wrong) {
+            s.app->click(s.app->get_by_role("button", "Continuer"));
+            s.settle();
+        }
     }
 
     // The recap, over the page.
