@@ -39,6 +39,12 @@ struct Recitation {
     std::string texte;
     bool operator==(const Recitation&) const = default;
 };
+struct Eleves {
+    bool operator==(const Eleves&) const = default;
+};
+struct Parents {
+    bool operator==(const Parents&) const = default;
+};
 struct Introuvable {
     std::vector<std::string> segments;
     bool operator==(const Introuvable&) const = default;
@@ -46,7 +52,7 @@ struct Introuvable {
 }  // namespace route
 
 using Route = std::variant<route::Racine, route::Hall, route::Classe, route::Curriculum, route::Lecon,
-                           route::Recitation, route::Introuvable>;
+                           route::Recitation, route::Eleves, route::Parents, route::Introuvable>;
 
 const ui::Routes<Route>& app_routes();
 

@@ -68,7 +68,7 @@ TEST(ElevesLocaux, TheFirstPupilAdoptsTheNotebookKeptSoFarByteForByte) {
 }
 
 Node TwoNotebooks(const Host* host, std::optional<std::string> pupil, int* mounts) {
-    ++*mounts;
+    current_scope().slot<int>([mounts] { return ++*mounts; });
     auto& c = provide_carnet(*host, pupil);
     return div({}, p({test_id("count")}, text(std::to_string(c.carnet.get().attempts.size()))),
                button({on_click([c] { c.record("cp/maths/lesson/x", LessonAttempt{"2025-12-15T10:00:00.000Z", 0, 5, 30}, true); })},
