@@ -10,6 +10,7 @@
 
 #include "engine/registry.hpp"
 #include "kit/kit.hpp"
+#include "screens/fiche_imprimee.hpp"
 #include "screens/lesson_session.hpp"
 #include "screens/shell.hpp"
 #include "services/pibou.hpp"
@@ -391,6 +392,9 @@ Node Lecon(std::string level, std::string subject, std::string code) {
                                    : "Les exercices de cette leçon arrivent — elle sera validée par le prochain test qui la couvre.")),
                         has_exercises ? button({type("button"), cls(std::string(kDarkButton) + " w-full sm:w-fit"), on_click(start)},
                                                text(done ? "Refaire la leçon" : "Commencer la leçon"), arrow("ArrowRight"))
+                                      : empty(),
+                        has_exercises ? component(ImprimerFiche, *eng.value(), scope, entry.title,
+                                                  fmt::format("{} · {}", lvl->label, subj->title))
                                       : empty())));
         }
         content.push_back(keyed("file", component(LessonFilePanel, level, subject, entry)));
