@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <regex>
 #include <set>
 
 #include <fmt/format.h>
@@ -140,8 +141,9 @@ std::string chart_temps(const Bilan& b) {
     }
     auto svg = render_chart({{"kind", "bar"}, {"unit", sparse ? "" : "min"}, {"data", data}});
     if (!svg) return {};
-    // Values over a dense chart would overlap: only the bars then.
-    return themed(std::move(*svg));
+    // A day without work has no bar: its "0" would only crowd the chart.
+    static const std::regex zero(R"re(<text [^>]*fill="currentColor">0( min)?</text>)re");
+    return themed(std::regex_replace(*svg, zero, ""));
 }
 
 std::string chart_notes(const Bilan& b) {
@@ -231,8 +233,8 @@ footer { margin-top: 8mm; color: #777; font-size: 8.5pt; }
         h += "<ul>";
         for (const auto& m : b.manques)
             h += "<li>" +
-                 esc(fmt::format("{} — {} erreurs sur {} questions ({} séances)", titre_de(vue, m.key), m.erreurs,
-                                 m.questions, m.tentatives)) +
+                 esc(fmt::format("{} — {} erreurs sur {} questions ({} séance{})", titre_de(vue, m.key), m.erreurs,
+                                 m.questions, m.tentatives, m.tentatives > 1 ? "s" : "")) +
                  "</li>";
         h += "</ul>";
     }
@@ -417,8 +419,8 @@ Node VueParents() {
         revoir.push_back(li({}, text(fmt::format("{} — dernière note {}", titre_de(vue, r.key), note_text(mark_of(r.last))))));
     std::vector<Node> manques;
     for (const auto& m : b.manques)
-        manques.push_back(li({}, text(fmt::format("{} — {} erreurs sur {} questions ({} séances)", titre_de(vue, m.key),
-                                                  m.erreurs, m.questions, m.tentatives))));
+        manques.push_back(li({}, text(fmt::format("{} — {} erreurs sur {} questions ({} séance{})", titre_de(vue, m.key),
+                                                  m.erreurs, m.questions, m.tentatives, m.tentatives > 1 ? "s" : ""))));
 
     auto print = [host, vue, print_state] {
         if (!host->print) return print_state.set("L'impression n'est pas disponible sur cet ordinateur.");
