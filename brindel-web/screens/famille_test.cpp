@@ -194,6 +194,8 @@ TEST(Famille, PrintingHandsTheHostAnA4ReportWithVectorCharts) {
                              "<svg", "<polyline", "Additionner — dernière note 4/20"})
         EXPECT_NE(job->html.find(part), std::string::npos) << part;
     f.app->get_by_text("Le bilan est imprimé.");
+    EXPECT_EQ(job->html.find("fill=\"currentColor\">0</text>"), std::string::npos) << "no 0 over days without work";
+    EXPECT_NE(job->html.find("opacity=\"0.65\">15/12</text>"), std::string::npos) << "the day labels stay";
 
     f.service.host.print = nullptr;
     f.app->click(f.app->get_by_role("button", "Imprimer le bilan"));

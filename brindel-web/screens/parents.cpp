@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <regex>
 #include <set>
 
 #include <fmt/format.h>
@@ -45,6 +44,27 @@ std::string themed(std::string svg) {
         at = hit + night.size();
     }
     return out;
+}
+
+// A day without work has no bar: its "0" over the axis would only crowd the chart. Value texts
+// are the chart's texts without an opacity (the day labels have one).
+std::string drop_zero_values(std::string svg) {
+    std::string out;
+    out.reserve(svg.size());
+    std::size_t at = 0;
+    while (true) {
+        const auto open = svg.find("<text ", at);
+        const auto close = open == std::string::npos ? open : svg.find("</text>", open);
+        if (close == std::string::npos) {
+            out.append(svg, at, std::string::npos);
+            return out;
+        }
+        const std::string_view element(svg.data() + open, close + 7 - open);
+        const bool zero = element.ends_with(">0</text>") || element.ends_with(">0 min</text>");
+        out.append(svg, at, open - at);
+        if (!zero || element.find("opacity") != std::string_view::npos) out.append(element);
+        at = close + 7;
+    }
 }
 
 struct Ligne {
@@ -141,9 +161,7 @@ std::string chart_temps(const Bilan& b) {
     }
     auto svg = render_chart({{"kind", "bar"}, {"unit", sparse ? "" : "min"}, {"data", data}});
     if (!svg) return {};
-    // A day without work has no bar: its "0" would only crowd the chart.
-    static const std::regex zero(R"re(<text [^>]*fill="currentColor">0( min)?</text>)re");
-    return themed(std::regex_replace(*svg, zero, ""));
+    return themed(drop_zero_values(std::move(*svg)));
 }
 
 std::string chart_notes(const Bilan& b) {
