@@ -24,6 +24,10 @@ trap 'kill $xvfb 2>/dev/null || true; rm -rf "$home"' EXIT
 read -r -t 30 -u "$displayfd" number || { echo "Xvfb did not start" >&2; exit 1; }
 display=":$number"
 
+# The household carries on without a child, so the program opens on the hall it measures.
+mkdir -p "$home/data/marvelin-brindel/etat"
+printf '{"eleves":[],"sansEnfant":true}' >"$home/data/marvelin-brindel/etat/brindel.eleves-locaux.v1.json"
+
 run() {  # prints "<ms> <peak KiB> [<change ms> <insert ms>]"
   local start out painted peak change insert
   start=$(date +%s%6N)

@@ -132,13 +132,24 @@ struct Session {
     std::unique_ptr<httplib::Client> http;
     std::string id;
 
+    // A home whose household already chose to carry on without a child, so the program opens on
+    // the hall; FreshHome starts as on a new computer, on the children's chooser.
+    struct FreshHome {};
     explicit Session(const std::string& base_url) : Session(std::optional<std::string>(base_url), BRINDEL_EXE) {}
+    Session(const std::string& base_url, FreshHome)
+        : Session(std::optional<std::string>(base_url), BRINDEL_EXE, {}, true) {}
     // Another program (an installed copy), with or without a base address in its environment,
     // and more variables ("NAME=value") when given.
     Session(const std::optional<std::string>& base_url, const std::string& binary,
-            const std::vector<std::string>& more_env = {}) {
+            const std::vector<std::string>& more_env = {}, bool fresh = false) {
+        if (!fresh) {
+            fs::create_directories(home.path / "data/marvelin-brindel/etat");
+            std::ofstream(home.path / "data/marvelin-brindel/etat/brindel.eleves-locaux.v1.json")
+                << R"({"eleves":[],"sansEnfant":true})";
+        }
         int port = brindel::testing::unused_loopback_port();
         std::vector<std::string> env{
+            "BRINDEL_PRINT_TO_PDF=" + (home.path / "impression.pdf").string(),
             "DISPLAY=" + Display::get().name,
             "BRINDEL_AUTOMATION=1",
             "HOME=" + home.path.string(),

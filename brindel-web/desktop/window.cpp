@@ -195,6 +195,100 @@ void set_window_icon(GtkWindow* window) {
     g_object_unref(loader);
 }
 
+// ---- printing ------------------------------------------------------------------------------
+
+// One document being printed: a web view of its own, off screen, in which the document is
+// loaded; the print operation runs once it has loaded.
+struct PrintRun {
+    WindowState* app;
+    PrintDone done;
+    GtkWidget* offscreen = nullptr;
+    WebKitWebView* view = nullptr;
+    std::string pdf;  // a file to print to without a dialog, else empty
+    bool started = false;
+};
+
+void finish_print(PrintRun* run, std::optional<std::string> error) {
+    // After the operation's signal returns: the view goes with the window it sits in.
+    auto done = std::move(run->done);
+    g_idle_add(
+        [](gpointer data) -> gboolean {
+            auto* r = static_cast<PrintRun*>(data);
+            gtk_widget_destroy(r->offscreen);
+            delete r;
+            return G_SOURCE_REMOVE;
+        },
+        run);
+    if (done) done(std::move(error));
+}
+
+void on_print_finished(WebKitPrintOperation* op, gpointer data) {
+    finish_print(static_cast<PrintRun*>(data), std::nullopt);
+    g_object_unref(op);
+}
+
+void on_print_failed(WebKitPrintOperation*, GError* error, gpointer data) {
+    auto* run = static_cast<PrintRun*>(data);
+    spdlog::warn("printing failed: {}", error ? error->message : "unknown error");
+    // "finished" follows "failed": only the first report counts.
+    if (run->done) {
+        auto done = std::move(run->done);
+        run->done = nullptr;
+        done(std::string("L'impression a échoué : ") + (error ? error->message : "erreur inconnue") + ".");
+    }
+}
+
+void on_print_loaded(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    auto* run = static_cast<PrintRun*>(data);
+    if (event != WEBKIT_LOAD_FINISHED || run->started) return;
+    run->started = true;
+    WebKitPrintOperation* op = webkit_print_operation_new(view);
+    GtkPageSetup* setup = gtk_page_setup_new();
+    GtkPaperSize* a4 = gtk_paper_size_new(GTK_PAPER_NAME_A4);
+    gtk_page_setup_set_paper_size_and_default_margins(setup, a4);
+    gtk_paper_size_free(a4);
+    webkit_print_operation_set_page_setup(op, setup);
+    g_object_unref(setup);
+    g_signal_connect(op, "finished", G_CALLBACK(on_print_finished), run);
+    g_signal_connect(op, "failed", G_CALLBACK(on_print_failed), run);
+    if (!run->pdf.empty()) {
+        GtkPrintSettings* settings = gtk_print_settings_new();
+        gtk_print_settings_set_printer(settings, "Print to File");
+        gchar* uri = g_filename_to_uri(run->pdf.c_str(), nullptr, nullptr);
+        gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri ? uri : "");
+        g_free(uri);
+        gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+        webkit_print_operation_set_print_settings(op, settings);
+        g_object_unref(settings);
+        webkit_print_operation_print(op);
+        return;
+    }
+    if (webkit_print_operation_run_dialog(op, GTK_WINDOW(run->app->window)) == WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL) {
+        // A cancelled dialog reports nothing more.
+        finish_print(run, std::string("Impression annulée."));
+        g_object_unref(op);
+    }
+}
+
+// Prints a document built by a screen. BRINDEL_PRINT_TO_PDF names a file to print to without
+// the dialog (for automated checks).
+void print_document(WindowState* app, PrintJob job, PrintDone done) {
+    auto* run = new PrintRun();
+    run->app = app;
+    run->done = std::move(done);
+    if (auto pdf = app->host.env ? app->host.env("BRINDEL_PRINT_TO_PDF") : std::nullopt) run->pdf = *pdf;
+    run->offscreen = gtk_offscreen_window_new();
+    gtk_window_set_default_size(GTK_WINDOW(run->offscreen), 794, 1123);
+    run->view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+    WebKitSettings* ws = webkit_web_view_get_settings(run->view);
+    // The document is ours and static: no script runs in it.
+    webkit_settings_set_enable_javascript(ws, FALSE);
+    gtk_container_add(GTK_CONTAINER(run->offscreen), GTK_WIDGET(run->view));
+    gtk_widget_show_all(run->offscreen);
+    g_signal_connect(run->view, "load-changed", G_CALLBACK(on_print_loaded), run);
+    webkit_web_view_load_html(run->view, job.html.c_str(), "about:blank");
+}
+
 }  // namespace
 
 std::string shell_page(std::string_view title, std::string_view style_sheet) {
@@ -268,6 +362,8 @@ int run_window(const WindowSettings& settings) {
     app->host.mark_words = [view](std::string_view scope, std::size_t first, std::size_t last) {
         evaluate(view, "window.brindelBridge.receive(" + ui::mark_words_message(scope, first, last) + ");");
     };
+    WindowState* state = app.get();
+    app->host.print = [state](PrintJob job, PrintDone done) { print_document(state, std::move(job), std::move(done)); };
     const bool probing = probe::enabled();
     const bool screen_change = probing && probe::measures_screen_change();
     app->bridge = std::make_unique<ui::Bridge>([view, probing, screen_change](const std::string& json) {

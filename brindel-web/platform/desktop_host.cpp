@@ -1,6 +1,7 @@
 #include "desktop_host.hpp"
 
 #include <chrono>
+#include <ctime>
 #include <memory>
 
 #include "http_curl.hpp"
@@ -12,6 +13,22 @@
 #endif
 
 namespace brindel {
+
+namespace {
+
+int local_offset_minutes(std::int64_t ms) {
+    const std::time_t t = static_cast<std::time_t>(ms / 1000);
+    std::tm local{};
+#ifdef _WIN32
+    if (localtime_s(&local, &t) != 0) return 0;
+    return static_cast<int>((_mkgmtime(&local) - t) / 60);
+#else
+    if (!localtime_r(&t, &local)) return 0;
+    return static_cast<int>(local.tm_gmtoff / 60);
+#endif
+}
+
+}  // namespace
 
 Host make_desktop_host(Loop loop, std::function<void(std::string_view)> run_script) {
     auto workers = std::make_shared<HttpWorkers>(loop);
@@ -35,6 +52,7 @@ Host make_desktop_host(Loop loop, std::function<void(std::string_view)> run_scri
     auto pack = program ? installed_pack(*program) : std::nullopt;
     host.default_base_url = pack ? file_url(*pack) : std::string(BRINDEL_DEFAULT_BASE_URL);
     host.local_tutor = std::make_shared<LocalTutor>();
+    host.utc_offset_minutes = local_offset_minutes;
     return host;
 }
 

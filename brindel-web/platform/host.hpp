@@ -85,6 +85,14 @@ private:
     std::vector<std::thread> workers_;
 };
 
+// A document to print: complete HTML carrying its own styles (A4 pages, @media print).
+struct PrintJob {
+    std::string title;
+    std::string html;
+};
+// Nothing once printed (or saved as PDF), else why not ("Impression annulée.").
+using PrintDone = std::function<void(std::optional<std::string>)>;
+
 struct Host {
     Loop loop;
     HttpSend http;
@@ -103,6 +111,10 @@ struct Host {
     // so member calls answer unavailable at once; a host that reaches the service sets it.
     std::function<void(std::string_view path, std::optional<std::string> body, std::function<void(ServiceResult)>)>
         member_service;
+    // Prints a document through the desktop's print dialog; none: this host cannot print.
+    std::function<void(PrintJob, PrintDone)> print;
+    // Minutes east of UTC of the local clock at a time (milliseconds since the epoch); none: UTC.
+    std::function<int(std::int64_t)> utc_offset_minutes;
     // Answers the tutor when the base address is a file one; none: such a base address is
     // asked like a service.
     std::shared_ptr<LocalTutor> local_tutor;

@@ -194,13 +194,18 @@ Node StagePanel(const StageRow& row, const std::vector<const LevelUi*>& levels, 
 Node Hall() {
     auto& contenu = use_context<Contenu>();
     auto& foyer = use_context<FoyerCtx>();
-    auto picked = use_signal(std::string("primaire"));
+    // Nothing picked yet: the stage of the current pupil's class.
+    auto picked = use_signal(std::optional<std::string>());
     const auto& state = contenu.curriculum.get();
     if (state.is_pending()) return component(Patience, std::string("le programme"));
     if (state.is_failed()) return component(Panne, state.error());
     const CurriculumDoc& doc = *state.value();
 
-    const StageRow& row = stage_row(picked.get());
+    const auto classe = foyer.classe_courante();
+    std::string stage = "primaire";
+    for (const auto& l : doc.levels)
+        if (classe && l.key == *classe) stage = l.stage;
+    const StageRow& row = stage_row(picked.get().value_or(stage));
     auto levels = stage_levels(doc, row.key);
     const auto& schools = foyer.schools.get();
     const Etablissement* school = school_of_stage(levels, schools ? &*schools : nullptr, row.key);
@@ -224,7 +229,15 @@ Node Hall() {
                       text("Le programme de l'école supérieure arrive."));
     } else if (!levels.empty()) {
         std::vector<Node> cards;
-        for (const auto* level : levels) cards.push_back(keyed(level->key, component(ClassCard, *level)));
+        for (const auto* level : levels) {
+            Node card = component(ClassCard, *level);
+            // The pupil's own class stands out.
+            if (classe && level->key == *classe)
+                card = div({cls("relative rounded-xl ring-4 ring-or")}, std::move(card),
+                           span({cls("absolute -top-3 left-4 rounded-full bg-or px-2 py-0.5 font-semibold text-nuit text-xs")},
+                                text("Ta classe")));
+            cards.push_back(keyed(level->key, std::move(card)));
+        }
         classes = div({cls("grid gap-4 sm:grid-cols-2")}, std::move(cards));
     }
 
@@ -249,7 +262,10 @@ Node Hall() {
 
     return main_({cls("mx-auto flex w-full max-w-5xl flex-col gap-6 px-6 py-8")},
                  header({cls("flex flex-col gap-2")}, component(BandeauEleve),
-                        h1({cls("font-extrabold text-3xl text-nuit tracking-tight dark:text-ciel")}, text("Les écoles")),
+                        div({cls("flex flex-wrap items-baseline justify-between gap-3")},
+                            h1({cls("font-extrabold text-3xl text-nuit tracking-tight dark:text-ciel")}, text("Les écoles")),
+                            link(Route{route::Parents{}}, {cls("text-sm underline underline-offset-4")},
+                                 text("Espace parents"))),
                         p({cls("text-muted-foreground text-sm")},
                           text("Quatre écoles sous un même toit — choisis la tienne, puis ta classe."))),
                  reviews.empty() ? empty() : div({cls("flex flex-col gap-3")}, std::move(reviews)),

@@ -10,6 +10,7 @@
 
 #include "engine/registry.hpp"
 #include "kit/kit.hpp"
+#include "screens/fiche_imprimee.hpp"
 #include "screens/lesson_session.hpp"
 #include "screens/shell.hpp"
 #include "services/foyer.hpp"
@@ -529,7 +530,10 @@ Node Lecon(std::string level, std::string subject, std::string code) {
                         has_exercises && !kept_here
                             ? button({type("button"), cls(std::string(kDarkButton) + " w-full sm:w-fit"), on_click(start)},
                                      text(done ? "Refaire la leçon" : "Commencer la leçon"), arrow("ArrowRight"))
-                            : empty())));
+                            : empty(),
+                        has_exercises ? component(ImprimerFiche, *eng.value(), scope, entry.title,
+                                                  fmt::format("{} · {}", lvl->label, subj->title))
+                                      : empty())));
         }
         content.push_back(keyed("file", component(LessonFilePanel, level, subject, entry)));
         page.push_back(keyed("content", div({cls("flex flex-col gap-6")}, std::move(content))));

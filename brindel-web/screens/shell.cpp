@@ -5,6 +5,8 @@
 #include "platform/startup.hpp"
 #include "screens/classe.hpp"
 #include "screens/curriculum.hpp"
+#include "screens/eleves.hpp"
+#include "screens/parents.hpp"
 #include "screens/hall.hpp"
 #include "screens/lecon.hpp"
 #include "screens/recitation.hpp"
@@ -33,6 +35,8 @@ const Routes<Route>& app_routes() {
         route_for<route::Recitation, Route>("/classe/:level/recitation/:texte", &route::Recitation::level,
                                             &route::Recitation::texte),
         route_for<route::Revisions, Route>("/classe/:level/revisions", &route::Revisions::level),
+        route_for<route::Eleves, Route>("/eleves"),
+        route_for<route::Parents, Route>("/parents"),
         route_for<route::Introuvable, Route>("/:..segments", &route::Introuvable::segments),
     }};
     return routes;
@@ -66,14 +70,35 @@ Node ToHall() {
     return empty();
 }
 
+// The first screen: the children's chooser when a child is to be picked (two or more on this
+// computer) or the first one to be added, else the hall.
+Node ToStart() {
+    auto& nav = use_navigator<Route>();
+    auto& foyer = use_context<FoyerCtx>();
+    const auto count = foyer.eleves().size();
+    // Without a state folder nothing could be kept: no point asking.
+    const bool can_keep = foyer.host->roaming_dir.has_value();
+    const bool chooser =
+        foyer.local.peek() && can_keep && (count >= 2 || (count == 0 && !foyer.sans_enfant.peek()));
+    use_effect([&nav, chooser] {
+        if (chooser) nav.replace(Route{route::Eleves{}});
+    });
+    // Otherwise the pupil finds the screen left last time (or the hall).
+    return chooser ? empty() : component(ReopenLastScreen);
+}
+
 Node screen_of(const Route& r) {
     return std::visit(
         [](const auto& v) -> Node {
             using V = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<V, route::Racine>) {
-                return component(ReopenLastScreen);
+                return component(ToStart);
             } else if constexpr (std::is_same_v<V, route::Introuvable>) {
                 return component(ToHall);
+            } else if constexpr (std::is_same_v<V, route::Eleves>) {
+                return component(ChoixEleve);
+            } else if constexpr (std::is_same_v<V, route::Parents>) {
+                return component(EspaceParents);
             } else if constexpr (std::is_same_v<V, route::Hall>) {
                 return component(Hall);
             } else if constexpr (std::is_same_v<V, route::Classe>) {
@@ -94,22 +119,37 @@ Node screen_of(const Route& r) {
         r);
 }
 
-// Everything that depends on the loaded content: mounted afresh at each retry.
-Node Loaded(const Host* host, History* history) {
-    auto& contenu = provide_contenu(*host);
-    auto& foyer = provide_foyer(*host);
-    auto& carnet = provide_carnet(*host);
+// Everything kept per child (notebook, tutor): mounted afresh when the current pupil changes, so
+// two children never see each other's work.
+Node EspaceEleve(const Host* host, History* history, std::optional<std::string> pupil) {
+    auto& foyer = use_context<FoyerCtx>();
+    auto& contenu = use_context<Contenu>();
+    auto& carnet = provide_carnet(*host, pupil);
     use_effect([&contenu, carnet] { follow_pack_renames(contenu, carnet); });
     provide_pibou(*host);
     provide_lecture(*host);
-    // Pull the notebook of each newly current pupil.
-    use_effect([&foyer, carnet] { carnet.follow_member(foyer.eleve_courant()); });
+    // Pull the notebook of a pupil of the member service; this computer's pupils have none.
+    use_effect([&foyer, carnet] {
+        if (!foyer.local.get()) carnet.follow_member(foyer.eleve_courant());
+    });
     return router<Route>({.routes = app_routes(), .screen = screen_of, .layout = Coquille, .history = history, .unmatched = {}});
+}
+
+// Everything that depends on the loaded content: mounted afresh at each retry.
+Node Loaded(const Host* host, History* history) {
+    provide_contenu(*host);
+    auto& foyer = provide_foyer(*host);
+    // Only this computer's pupils key the child's space: a member service's pupils share the
+    // notebook that is exchanged with the service.
+    std::optional<std::string> pupil = foyer.local.get() ? foyer.eleve_courant() : std::nullopt;
+    return keyed(pupil.value_or(""), component(EspaceEleve, host, history, pupil));
 }
 
 }  // namespace
 
-Node Coquille() { return fragment(outlet<Route>(), component(PibouCoin), component(RememberScreen)); }
+Node Coquille() {
+    return fragment(component(PuceEleve), outlet<Route>(), component(PibouCoin), component(RememberScreen));
+}
 
 Node App(const Host* host, History* history) {
     auto attempt = use_signal(0);

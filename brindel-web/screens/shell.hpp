@@ -43,6 +43,12 @@ struct Recitation {
     std::string texte;
     bool operator==(const Recitation&) const = default;
 };
+struct Eleves {
+    bool operator==(const Eleves&) const = default;
+};
+struct Parents {
+    bool operator==(const Parents&) const = default;
+};
 struct Introuvable {
     std::vector<std::string> segments;
     bool operator==(const Introuvable&) const = default;
@@ -50,7 +56,8 @@ struct Introuvable {
 }  // namespace route
 
 using Route = std::variant<route::Racine, route::Hall, route::Classe, route::Curriculum, route::Lecon,
-                           route::Recitation, route::Revisions, route::Introuvable>;
+                           route::Recitation, route::Revisions, route::Eleves, route::Parents,
+                           route::Introuvable>;
 
 const ui::Routes<Route>& app_routes();
 

@@ -1,4 +1,5 @@
 #include "screens/shell.hpp"
+#include "screens/screen_testing.hpp"
 
 #include <gtest/gtest.h>
 
@@ -130,7 +131,8 @@ TEST(Shell, HallListsTheLevelsOnceTheCurriculumIsReady) {
              R"("teacher":{"name":"M. Bel","role":"Maître"},"fresco":"","subjects":[]}],"curricula":{}})"};
     s.load();
     std::vector<std::string> cards;
-    for (const auto& a : s.app->all_by_role("link")) cards.push_back(*a.attr("href"));
+    for (const auto& a : s.app->all_by_role("link"))
+        if (a.attr("href")->starts_with("/classe/")) cards.push_back(*a.attr("href"));
     EXPECT_EQ(cards, (std::vector<std::string>{"/classe/cp", "/classe/ce1"}));
 }
 
@@ -154,7 +156,7 @@ TEST(Shell, RetryLoadsTheContentAgain) {
     s.app->click(s.app->get_by_role("link", "Réessayer"));
     s.app->get_by_text("Chargement — le programme…");
     s.load();
-    EXPECT_EQ(s.app->get_by_role("link").attr("href"), "/classe/cp");
+    EXPECT_EQ(testing::link_to(*s.app, "/classe/cp").attr("href"), "/classe/cp");
     EXPECT_EQ(s.history.entries(), std::vector<std::string>{"/hall"});
 }
 

@@ -9,6 +9,7 @@
 
 #include "files.hpp"
 #include "log.hpp"
+#include "services/foyer.hpp"
 #include "ui/runtime.hpp"
 
 namespace brindel {
@@ -115,11 +116,7 @@ void merge_carnet(Carnet& into, const Carnet& from) {
     }
 }
 
-namespace {
-
-// Moves an unreadable notebook out of the way under a name no other file has, so the next save
-// cannot overwrite the pupil's year of work.
-bool set_aside(const Host& host, const fs::path& path) {
+std::optional<fs::path> move_aside(const Host& host, const fs::path& path, std::string_view tag) {
     std::error_code ec;
     const std::string stem = path.stem().string();
     const std::string stamp = iso_utc(now_millis(host));
@@ -127,13 +124,25 @@ bool set_aside(const Host& host, const fs::path& path) {
     for (char c : stamp)
         if (c != '-' && c != ':' && c != '.') compact += c;
     for (int n = 0; n < 1000; ++n) {
-        fs::path aside = path.parent_path() / fmt::format("{}.unreadable-{}{}.json", stem, compact,
+        fs::path aside = path.parent_path() / fmt::format("{}.{}-{}{}.json", stem, tag, compact,
                                                           n ? fmt::format("-{}", n) : std::string());
         if (fs::exists(aside, ec)) continue;
         fs::rename(path, aside, ec);
-        if (ec) break;
+        if (ec) return std::nullopt;
+        return aside;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// Moves an unreadable notebook out of the way under a name no other file has, so the next save
+// cannot overwrite the pupil's year of work.
+bool set_aside(const Host& host, const fs::path& path) {
+    auto aside = move_aside(host, path, "unreadable");
+    if (aside) {
         log_warn("The notebook {} could not be read; it was kept as {} and a new notebook was started",
-                 path.string(), aside.string());
+                 path.string(), aside->string());
         return true;
     }
     log_warn("The notebook {} could not be read nor kept aside; it will not be overwritten", path.string());
@@ -164,8 +173,8 @@ fs::path lock_path_of(const fs::path& path) {
 
 }  // namespace
 
-Carnet load_carnet(const Host& host) {
-    auto path = state_path(host, kCarnetKey);
+Carnet load_carnet(const Host& host, std::string_view key) {
+    auto path = state_path(host, key);
     if (!path) return {};
     FileLock lock(lock_path_of(*path));
     Carnet c;
@@ -173,8 +182,8 @@ Carnet load_carnet(const Host& host) {
     return c;
 }
 
-bool store_carnet(const Host& host, Carnet& carnet) {
-    auto path = state_path(host, kCarnetKey);
+bool store_carnet(const Host& host, Carnet& carnet, std::string_view key) {
+    auto path = state_path(host, key);
     if (!path) return false;
     FileLock lock(lock_path_of(*path));
     Carnet disk;
@@ -182,6 +191,29 @@ bool store_carnet(const Host& host, Carnet& carnet) {
     if (state == Disk::Unreadable) return false;
     if (state == Disk::Readable) merge_carnet(carnet, disk);
     return write_file_atomic(*path, encode_carnet(carnet));
+}
+
+AdoptResult adopt_carnet(const Host& host, std::string_view from_key, std::string_view to_key) {
+    auto from = state_path(host, from_key);
+    auto to = state_path(host, to_key);
+    if (!from || !to) return AdoptResult::Failed;
+    FileLock lock_from(lock_path_of(*from));
+    FileLock lock_to(lock_path_of(*to));
+    std::error_code ec;
+    if (!fs::exists(*from, ec)) return AdoptResult::NothingToAdopt;
+    // Never over another notebook: that one would be lost.
+    if (fs::exists(*to, ec)) return AdoptResult::Failed;
+    fs::rename(*from, *to, ec);
+    return ec ? AdoptResult::Failed : AdoptResult::Adopted;
+}
+
+std::optional<fs::path> put_carnet_aside(const Host& host, std::string_view key, std::string_view tag) {
+    auto path = state_path(host, key);
+    if (!path) return std::nullopt;
+    FileLock lock(lock_path_of(*path));
+    std::error_code ec;
+    if (!fs::exists(*path, ec)) return std::nullopt;
+    return move_aside(host, *path, tag);
 }
 
 std::vector<LessonAttempt> CarnetCtx::attempts_of(std::string_view key) const {
@@ -197,7 +229,7 @@ bool CarnetCtx::is_done(std::string_view key) const {
 
 void CarnetCtx::save() const {
     Carnet c = carnet.peek();
-    if (!store_carnet(*host, c)) return;
+    if (!store_carnet(*host, c, store_key)) return;
     // What another window saved meanwhile shows here too.
     carnet.set(std::move(c));
 }
@@ -239,12 +271,15 @@ void CarnetCtx::follow_member(std::optional<std::string> member_id) const {
     });
 }
 
-CarnetCtx& provide_carnet(const Host& host) {
+CarnetCtx& provide_carnet(const Host& host, const std::optional<std::string>& pupil) {
     const Host* h = &host;
-    // Read once, at the first render: the store is not read again while the window lives.
-    auto& notebook = ui::current_scope().slot<ui::Signal<Carnet>>([h] { return ui::Signal<Carnet>(load_carnet(*h)); });
+    std::string key = per_pupil_key(kCarnetKey, pupil);
+    // Read once, at the first render: the store is not read again while this scope lives (a
+    // change of pupil mounts a new scope).
+    auto& notebook =
+        ui::current_scope().slot<ui::Signal<Carnet>>([h, &key] { return ui::Signal<Carnet>(load_carnet(*h, key)); });
     auto member = ui::use_signal<std::optional<std::string>>(std::nullopt);
-    return ui::provide_context(CarnetCtx{h, notebook, member});
+    return ui::provide_context(CarnetCtx{h, notebook, member, std::move(key)});
 }
 
 std::string attempt_push_body(std::string_view member, std::string_view key, const LessonAttempt& attempt,

@@ -3,6 +3,7 @@
 // change and exchanged with the service for the selected pupil when it can be reached.
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -48,11 +49,25 @@ void merge_carnet(Carnet& into, const Carnet& from);
 
 // The notebook on disk. A file that cannot be read as a notebook is moved aside under a new name
 // (never deleted) and the notebook starts empty.
-Carnet load_carnet(const Host& host);
+Carnet load_carnet(const Host& host, std::string_view key = kCarnetKey);
 // Merges what is on disk into `carnet` first (another window may have saved since), then
 // replaces the file atomically, all under an exclusive lock on the store. False when it could
 // not be written; `carnet` then still holds the change.
-bool store_carnet(const Host& host, Carnet& carnet);
+bool store_carnet(const Host& host, Carnet& carnet, std::string_view key = kCarnetKey);
+
+// Moves a file of the state folder aside under a new name beside it ("<stem>.<tag>-<time>.json"),
+// never over another file. The new path, or nothing when it could not be moved.
+std::optional<std::filesystem::path> move_aside(const Host& host, const std::filesystem::path& path,
+                                                std::string_view tag);
+
+// Hands the notebook of one store entry to another, renamed byte for byte under both locks;
+// never over an existing notebook.
+enum class AdoptResult { Adopted, NothingToAdopt, Failed };
+AdoptResult adopt_carnet(const Host& host, std::string_view from_key, std::string_view to_key);
+
+// Moves a notebook aside (a removed pupil's): the new path, or nothing when there was none or it
+// could not be moved.
+std::optional<std::filesystem::path> put_carnet_aside(const Host& host, std::string_view key, std::string_view tag);
 
 // The shared context. Its operations run on the UI thread.
 struct CarnetCtx {
@@ -60,6 +75,8 @@ struct CarnetCtx {
     ui::Signal<Carnet> carnet;
     // The member whose notebook was last pulled.
     ui::Signal<std::optional<std::string>> member;
+    // The store entry: the current pupil's notebook.
+    std::string store_key = std::string(kCarnetKey);
 
     // Reading through these subscribes the caller to the notebook.
     std::vector<LessonAttempt> attempts_of(std::string_view key) const;
@@ -74,8 +91,9 @@ struct CarnetCtx {
     void merge_pulled(const Carnet& pulled) const;
 };
 
-// Reads the notebook from the store on the first render and provides the context.
-CarnetCtx& provide_carnet(const Host& host);
+// Reads the pupil's notebook (per_pupil_key) from the store on the first render and provides the
+// context; mount it under a key of the pupil so a switch reads the other notebook.
+CarnetCtx& provide_carnet(const Host& host, const std::optional<std::string>& pupil = std::nullopt);
 
 // Bodies of the two pushes, as the service expects them.
 std::string attempt_push_body(std::string_view member, std::string_view key, const LessonAttempt& attempt,

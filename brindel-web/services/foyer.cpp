@@ -1,8 +1,11 @@
 #include "foyer.hpp"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "services/carnet.hpp"
+#include "services/eleves_locaux.hpp"
 #include "ui/runtime.hpp"
 
 namespace brindel {
@@ -92,8 +95,14 @@ std::vector<Eleve> FoyerCtx::eleves() const {
 }
 
 std::optional<std::string> FoyerCtx::eleve_courant() const {
-    if (!std::holds_alternative<std::vector<Eleve>>(pupils.get())) return std::nullopt;
-    return selected.get();
+    const auto* list = std::get_if<std::vector<Eleve>>(&pupils.get());
+    if (!list) return std::nullopt;
+    const auto& id = selected.get();
+    if (!local.get()) return id;
+    // On this computer a stale selection (a removed pupil) names nobody; a lone pupil is current.
+    if (id && std::any_of(list->begin(), list->end(), [&](const Eleve& e) { return e.id == *id; })) return id;
+    if (list->size() == 1) return list->front().id;
+    return std::nullopt;
 }
 
 std::optional<std::string> FoyerCtx::classe_courante() const {
@@ -115,26 +124,76 @@ void FoyerCtx::choisir_eleve(std::string id) const {
     selected.set(std::move(id));
 }
 
+std::optional<std::string> FoyerCtx::ajouter_eleve(std::string_view first_name, std::string_view classe,
+                                                   std::string_view avatar) const {
+    auto added = add_eleve_local(*host, first_name, classe, avatar);
+    if (!added) return std::nullopt;
+    reload_local();
+    choisir_eleve(added->id);
+    return added->id;
+}
+
+bool FoyerCtx::retirer_eleve(std::string_view id) const {
+    if (!remove_eleve_local(*host, id)) return false;
+    if (selected.peek() == id) {
+        write_state(*host, kEleveKey, "null");
+        selected.set(std::nullopt);
+    }
+    reload_local();
+    return true;
+}
+
+void FoyerCtx::continuer_sans_enfant() const {
+    set_sans_enfant(*host);
+    sans_enfant.set(true);
+}
+
+void FoyerCtx::reload_local() const {
+    auto read = load_eleves_locaux(*host);
+    std::vector<Eleve> list;
+    for (const auto& e : read.doc.eleves) list.push_back(as_eleve(e));
+    local.set(true);
+    sans_enfant.set(read.doc.sansEnfant);
+    if (read.notice) notice.set(read.notice);
+    pupils.set(std::move(list));
+}
+
 FoyerCtx& provide_foyer(const Host& host) {
     const Host* h = &host;
     auto& selected = ui::current_scope().slot<ui::Signal<std::optional<std::string>>>([h] {
         auto text = read_state(*h, kEleveKey);
         return ui::Signal<std::optional<std::string>>(text ? decode_selection(*text) : std::nullopt);
     });
-    auto pupils = ui::use_signal<ElevesState>(ElevesPending{});
+    // Without a member service the pupils of this computer are read at once, so the first screen
+    // already knows who is working.
+    auto& initial = ui::current_scope().slot<std::optional<ElevesLocauxLu>>([h] {
+        return h->member_service ? std::nullopt : std::optional<ElevesLocauxLu>(load_eleves_locaux(*h));
+    });
+    ElevesState first_state = ElevesPending{};
+    if (initial) {
+        std::vector<Eleve> list;
+        for (const auto& e : initial->doc.eleves) list.push_back(as_eleve(e));
+        first_state = std::move(list);
+    }
+    auto pupils = ui::use_signal<ElevesState>(std::move(first_state));
     auto schools = ui::use_signal<std::optional<EtablissementsDoc>>(std::nullopt);
     // Numbers each schools request, so an answer overtaken by a newer request is dropped.
     auto generation = ui::use_signal(0);
-    auto& ctx = ui::provide_context(FoyerCtx{h, pupils, selected, schools});
+    auto local = ui::use_signal(initial.has_value());
+    auto sans_enfant = ui::use_signal(initial && initial->doc.sansEnfant);
+    auto notice = ui::use_signal<std::optional<std::string>>(initial ? initial->notice : std::nullopt);
+    auto& ctx = ui::provide_context(FoyerCtx{h, pupils, selected, schools, local, sans_enfant, notice});
 
-    // Pupils loader, once (it reads no signal): without a member service the list is unavailable at once.
-    ui::use_effect([h, pupils] {
-        if (!h->member_service) return pupils.set(ElevesUnavailable{});
-        service_request(*h, kElevesPath, std::nullopt, [pupils](ServiceResult r) {
+    // Pupils loader, once (it reads no signal): without a member service answering, the pupils
+    // kept on this computer.
+    ui::use_effect([&ctx] {
+        const FoyerCtx self = ctx;
+        if (!self.host->member_service) return;
+        service_request(*self.host, kElevesPath, std::nullopt, [self](ServiceResult r) {
             auto* text = std::get_if<std::string>(&r);
             auto list = text ? decode_eleves(*text) : std::nullopt;
-            if (list) pupils.set(std::move(*list));
-            else pupils.set(ElevesUnavailable{});
+            if (list) self.pupils.set(std::move(*list));
+            else self.reload_local();
         });
     });
 

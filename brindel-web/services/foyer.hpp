@@ -76,6 +76,13 @@ struct FoyerCtx {
     ui::Signal<ElevesState> pupils;
     ui::Signal<std::optional<std::string>> selected;
     ui::Signal<std::optional<EtablissementsDoc>> schools;
+    // The pupils come from this computer (no member service answered): they can be added and
+    // removed here.
+    ui::Signal<bool> local;
+    // The parent chose to carry on without a child at the first start.
+    ui::Signal<bool> sans_enfant;
+    // A message for the family (the pupils file could not be read and was set aside).
+    ui::Signal<std::optional<std::string>> notice;
 
     // The pupils when ready, else none.
     std::vector<Eleve> eleves() const;
@@ -84,6 +91,15 @@ struct FoyerCtx {
     // The class of the current pupil, when it is known.
     std::optional<std::string> classe_courante() const;
     void choisir_eleve(std::string id) const;
+
+    // Pupils kept on this computer. Adding selects the new pupil; its id, or nothing when the
+    // input is refused or nothing could be written.
+    std::optional<std::string> ajouter_eleve(std::string_view first_name, std::string_view classe,
+                                             std::string_view avatar) const;
+    bool retirer_eleve(std::string_view id) const;
+    void continuer_sans_enfant() const;
+    // Reads the pupils kept on this computer again.
+    void reload_local() const;
 };
 
 // The state key of something kept per pupil (unfinished series, settings, conversation): the base

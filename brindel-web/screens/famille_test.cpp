@@ -1,0 +1,215 @@
+// The children of this computer and the parents' space, through the whole application.
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "screens/parents.hpp"
+#include "screens/screen_testing.hpp"
+#include "services/code_parent.hpp"
+#include "services/eleves_locaux.hpp"
+
+namespace brindel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScreenApp;
+
+// 2026-12-15T09:00:00Z.
+constexpr std::int64_t kNow = 1'797'325'200'000;
+
+struct Famille : ScreenApp {
+    explicit Famille(std::string start = "/") : ScreenApp(std::move(start)) {
+        service.host.clock_ms = [] { return kNow; };
+    }
+    fs::path etat() const { return roaming / "marvelin-brindel/etat"; }
+    void seed_pupils(const std::string& json) const {
+        fs::create_directories(etat());
+        std::ofstream(etat() / (std::string(kElevesLocauxKey) + ".json")) << json;
+    }
+    void seed_notebook(const std::string& pupil, const Carnet& c) const {
+        fs::create_directories(etat());
+        std::ofstream(etat() / (per_pupil_key(kCarnetKey, pupil) + ".json")) << encode_carnet(c);
+    }
+    // The value of a row of the figures' table, for one column (1: today).
+    std::string figure(const std::string& row, int column = 1) const {
+        const auto& table = app->get_by_test_id("chiffres").node();
+        for (const auto* body : table.children) {
+            if (body->tag != "tbody") continue;
+            for (const auto* r : body->children)
+                if (ui::Dom::text_of(*r->children.at(0)) == row)
+                    return ui::Dom::text_of(*r->children.at(static_cast<std::size_t>(column)));
+        }
+        return "<no row " + row + ">";
+    }
+    void restart(const std::string& start) {
+        app.reset();
+        history.replace(start);
+        this->start();
+    }
+};
+
+const char* kTwoChildren =
+    R"({"eleves":[{"id":"eleve-lea","firstName":"Léa","classe":"ce1","avatar":"renard","createdAt":"2026-09-01T08:00:00.000Z"},)"
+    R"({"id":"eleve-tom","firstName":"Tom","classe":"6e","avatar":"ours","createdAt":"2026-09-01T08:01:00.000Z"}]})";
+
+Carnet notebook_with(const std::string& key, std::uint64_t errors, std::size_t count) {
+    Carnet c;
+    for (std::size_t i = 0; i < count; ++i)
+        c.attempts[key].push_back(LessonAttempt{fmt::format("2026-12-15T08:0{}:00.000Z", i), errors, 10, 120});
+    return c;
+}
+
+TEST(Famille, TheFirstStartAsksWhoIsWorkingAndCanCarryOnWithoutAChild) {
+    Famille f;
+    f.start();
+    EXPECT_EQ(f.history.path(), "/eleves");
+    f.app->get_by_role("heading", "Qui travaille aujourd'hui ?");
+    EXPECT_FALSE(f.app->query_by_text("Aller aux écoles")) << "nobody to pick yet";
+    f.app->click(f.app->get_by_role("link", "Continuer sans enfant"));
+    f.settle();
+    EXPECT_EQ(f.history.path(), "/hall");
+    f.restart("/");
+    EXPECT_EQ(f.history.path(), "/hall") << "not asked again";
+}
+
+TEST(Famille, AddingTheFirstChildOpensTheHallOnItsClass) {
+    Famille f;
+    f.start();
+    f.app->input(f.app->get_by_label("Prénom"), "Léa");
+    f.app->submit(f.app->get_by_label("Prénom"));
+    f.app->get_by_text("Choisis sa classe.");
+    f.app->change(f.app->get_by_label("Classe"), "6e");
+    f.app->click(f.app->get_by_role("button", "Chouette"));
+    f.app->submit(f.app->get_by_label("Prénom"));
+    f.settle();
+    EXPECT_EQ(f.history.path(), "/hall");
+    auto chip = f.app->get_by_role("link", "Léa — changer d'enfant");
+    EXPECT_EQ(chip.attr("href"), "/eleves");
+    // The hall opens on the class's stage, the class marked.
+    EXPECT_EQ(testing::link_to(*f.app, "/classe/6e").attr("href"), "/classe/6e");
+    EXPECT_THROW(testing::link_to(*f.app, "/classe/cp"), std::runtime_error);
+    f.app->get_by_text("Ta classe");
+    auto doc = load_eleves_locaux(f.service.host).doc;
+    ASSERT_EQ(doc.eleves.size(), 1u);
+    EXPECT_EQ(doc.eleves[0].avatar, "chouette");
+    EXPECT_EQ(doc.eleves[0].classe, "6e");
+}
+
+TEST(Famille, TwoChildrenOpenOnTheChooserAndEachSeesOnlyItsOwnNotebook) {
+    Famille f;
+    f.seed_pupils(kTwoChildren);
+    f.seed_notebook("eleve-lea", notebook_with("ce1/maths/lesson/ad-1", 1, 3));
+    f.seed_notebook("eleve-tom", notebook_with("6e/maths/lesson/fr-1", 5, 1));
+    f.start();
+    EXPECT_EQ(f.history.path(), "/eleves");
+    f.app->click(f.app->get_by_text("Léa"));
+    f.settle();
+    EXPECT_EQ(f.history.path(), "/hall");
+    f.go("/parents");
+    EXPECT_EQ(f.figure("Séances"), "3");
+    EXPECT_EQ(f.figure("Erreurs"), "3 sur 30 questions");
+    f.app->get_by_text("Additionner — 3 erreurs sur 30 questions (3 séances)");
+
+    // Tom's figures, from his own notebook, without changing the current child.
+    f.app->click(f.app->get_by_role("button", "Tom"));
+    EXPECT_EQ(f.figure("Séances"), "1");
+    EXPECT_EQ(f.figure("Moyenne"), "10/20");
+    f.app->get_by_text("Fractions simples — dernière note 10/20");
+
+    // Switching child: the chip, then the chooser; the live notebook is now Tom's.
+    f.app->click(f.app->get_by_role("link", "Léa — changer d'enfant"));
+    f.settle();
+    f.app->click(f.app->get_by_text("Tom"));
+    f.settle();
+    f.go("/parents");
+    EXPECT_EQ(f.app->get_by_role("button", "Tom").attr("aria-pressed"), "true");
+    EXPECT_EQ(f.figure("Séances"), "1");
+    EXPECT_EQ(load_carnet(f.service.host, per_pupil_key(kCarnetKey, std::string("eleve-lea"))).attempts.size(), 1u);
+}
+
+TEST(Famille, RemovingAChildAsksTwiceAndKeepsItsNotebookAside) {
+    Famille f("/hall");
+    f.seed_pupils(kTwoChildren);
+    f.seed_notebook("eleve-tom", notebook_with("6e/maths/lesson/fr-1", 5, 1));
+    f.start();
+    f.go("/parents");
+    auto retirer = f.app->all_by_role("button", "Retirer");
+    ASSERT_EQ(retirer.size(), 2u);
+    f.app->click(retirer[1]);
+    f.app->click(f.app->get_by_role("button", "Oui, retirer"));
+    f.app->get_by_text("Vraiment ? Tom n'apparaîtra plus dans la liste.");
+    EXPECT_EQ(load_eleves_locaux(f.service.host).doc.eleves.size(), 2u) << "nothing removed before the second answer";
+    f.app->click(f.app->get_by_role("button", "Retirer Tom définitivement"));
+    f.settle();
+    EXPECT_EQ(load_eleves_locaux(f.service.host).doc.eleves.size(), 1u);
+    EXPECT_FALSE(f.app->query_by_text("Tom"));
+    bool kept = false;
+    for (const auto& e : fs::directory_iterator(f.etat()))
+        kept = kept || e.path().filename().string().starts_with("brindel.carnet.v1.eleve-tom.removed-");
+    EXPECT_TRUE(kept);
+}
+
+TEST(Famille, TheParentsCodeGuardsTheSpace) {
+    Famille f("/hall");
+    f.seed_pupils(kTwoChildren);
+    ASSERT_TRUE(set_parent_code(f.service.host, "1234"));
+    f.start();
+    f.app->click(f.app->get_by_role("link", "Espace parents"));
+    f.settle();
+    EXPECT_EQ(f.history.path(), "/parents");
+    f.app->get_by_text("Ce code est un verrou pour les enfants, pas une protection contre une personne qui utilise le "
+                       "compte de cet ordinateur.");
+    EXPECT_FALSE(f.app->query_by_text("Imprimer le bilan"));
+    f.app->input(f.app->get_by_label("Code parent"), "9999");
+    f.app->submit(f.app->get_by_label("Code parent"));
+    f.app->get_by_text("Ce n'est pas le bon code.");
+    f.app->input(f.app->get_by_label("Code parent"), "1234");
+    f.app->submit(f.app->get_by_label("Code parent"));
+    f.app->get_by_text("Imprimer le bilan");
+}
+
+TEST(Famille, PrintingHandsTheHostAnA4ReportWithVectorCharts) {
+    Famille f("/hall");
+    f.seed_pupils(kTwoChildren);
+    Carnet c = notebook_with("ce1/maths/lesson/ad-1", 2, 2);
+    auto& list = c.attempts["ce1/maths/lesson/ad-1"];
+    list.insert(list.begin(), LessonAttempt{"2026-12-10T08:00:00.000Z", 6, 10, 300});
+    list.back().errors = 8;  // the last mark, 4/20, puts the lesson to review
+    f.seed_notebook("eleve-lea", c);
+    std::optional<PrintJob> job;
+    f.service.host.print = [&](PrintJob j, PrintDone done) {
+        job = std::move(j);
+        done(std::nullopt);
+    };
+    f.start();
+    f.go("/eleves");
+    f.app->click(f.app->get_by_text("Léa"));
+    f.settle();
+    f.go("/parents");
+    f.app->click(f.app->get_by_role("button", "Imprimer le bilan"));
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->title, "Bilan de Léa");
+    for (const char* part : {"@page { size: A4", "<h1>Bilan de Léa</h1>", "CE1 · 30 derniers jours · du 16/11/2026 au 15/12/2026",
+                             "<svg", "<polyline", "Additionner — dernière note 4/20"})
+        EXPECT_NE(job->html.find(part), std::string::npos) << part;
+    f.app->get_by_text("Le bilan est imprimé.");
+    EXPECT_EQ(job->html.find("fill=\"currentColor\">0</text>"), std::string::npos) << "no 0 over days without work";
+    EXPECT_NE(job->html.find("opacity=\"0.65\">15/12</text>"), std::string::npos) << "the day labels stay";
+
+    f.service.host.print = nullptr;
+    f.app->click(f.app->get_by_role("button", "Imprimer le bilan"));
+    f.app->get_by_text("L'impression n'est pas disponible sur cet ordinateur.");
+}
+
+TEST(Famille, TheReportEscapesNamesAndSaysSoWhenThereIsNothingYet) {
+    BilanVue vue = bilan_vue(Carnet{}, nullptr, "<Zoé & co>", std::nullopt, 7, kNow, 0);
+    auto html = bilan_document(vue, "15/12/2026");
+    EXPECT_NE(html.find("Bilan de &lt;Zoé &amp; co&gt;"), std::string::npos);
+    EXPECT_EQ(html.find("<Zoé"), std::string::npos);
+    EXPECT_NE(html.find("Aucune leçon à revoir."), std::string::npos);
+    EXPECT_EQ(html.find("<svg"), std::string::npos) << "no chart without time or marks";
+}
+
+}  // namespace
+}  // namespace brindel

@@ -1,0 +1,110 @@
+#pragma once
+// The figures of the parents' view: pure functions of a notebook and a clock, so the same figures
+// are shown on screen, printed and tested.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "services/carnet.hpp"
+
+namespace brindel {
+
+// Milliseconds since the epoch of a notebook time ("2026-12-15T08:30:00.000Z", seconds and
+// fraction optional); nothing when the text is not such a time.
+std::optional<std::int64_t> parse_iso_utc(std::string_view text);
+
+// A notebook item key split into its parts ("ce1/maths/lesson/addition").
+struct ItemKey {
+    std::string level;
+    std::string subject;
+    std::string kind;  // "lesson", "test" or "recitation"
+    std::string name;
+};
+std::optional<ItemKey> split_item_key(std::string_view key);
+
+// The mark out of 20 of an attempt, as the lesson's recap shows it.
+double mark_of(const LessonAttempt& a);
+
+struct Chiffres {
+    std::size_t lecons = 0;     // distinct lessons practised
+    std::size_t seances = 0;    // lesson attempts
+    std::size_t controles = 0;  // tests taken
+    std::uint64_t questions = 0;
+    std::uint64_t erreurs = 0;
+    std::uint64_t secondes = 0;
+    std::optional<double> moyenne;  // mean mark out of 20 of the scored attempts
+    bool operator==(const Chiffres&) const = default;
+};
+
+struct MatiereBilan {
+    std::string level;
+    std::string subject;
+    std::size_t acquises = 0;
+    std::size_t pratiquees = 0;
+    std::size_t total = 0;  // lessons of the subject in the programme (0 when unknown)
+    bool operator==(const MatiereBilan&) const = default;
+};
+
+// A lesson to go over again: its last attempt scored below 12/20 (acquired or not).
+struct ARevoir {
+    std::string key;
+    LessonAttempt last;
+    bool operator==(const ARevoir&) const = default;
+};
+
+// The exercises missed most over the period.
+struct Manque {
+    std::string key;
+    std::uint64_t erreurs = 0;
+    std::uint64_t questions = 0;
+    std::size_t tentatives = 0;
+    bool operator==(const Manque&) const = default;
+};
+
+struct Barre {
+    std::string label;  // "15/12", or the week's first day
+    std::uint64_t secondes = 0;
+    bool operator==(const Barre&) const = default;
+};
+
+struct PointNote {
+    std::string label;
+    double note = 0;  // the day's mean mark out of 20
+    bool operator==(const PointNote&) const = default;
+};
+
+struct BilanOptions {
+    std::int64_t now_ms = 0;
+    // Minutes east of UTC of the family's clock: days start at local midnight.
+    int utc_offset_minutes = 0;
+    // Days covered by the charts, the mistakes and the report (today included).
+    int days = 30;
+    // Lessons per "level/subject" in the programme.
+    std::map<std::string, std::size_t> lesson_totals;
+    // The subjects shown even when nothing was practised yet (the child's class), as "level/subject".
+    std::vector<std::string> subjects;
+};
+
+struct Bilan {
+    Chiffres aujourdhui, semaine, mois, periode;
+    std::vector<MatiereBilan> matieres;
+    std::vector<ARevoir> a_revoir;
+    std::vector<Manque> manques;       // at most 8, most errors first
+    std::vector<Barre> temps;          // one bar per day (per week beyond 31 days), oldest first
+    std::vector<PointNote> notes;      // one point per day with a scored attempt, oldest first
+    std::string debut, fin;            // the period's first and last local day, "15/12/2026"
+    bool operator==(const Bilan&) const = default;
+};
+
+Bilan bilan_of(const Carnet& carnet, const BilanOptions& options);
+
+// "1 h 05", "12 min", "40 s".
+std::string duree_text(std::uint64_t seconds);
+// "14,5/20", or "—" without a mark.
+std::string note_text(const std::optional<double>& mark);
+
+}  // namespace brindel
