@@ -244,7 +244,7 @@ Node Hall() {
     // The reviews of the current pupil's class; with no class known, those of every class the
     // notebook has lessons of.
     std::vector<std::string> review_levels;
-    if (auto classe = foyer.classe_courante()) {
+    if (classe) {
         review_levels.push_back(*classe);
     } else {
         const Carnet& notebook = use_context<CarnetCtx>().carnet.get();

@@ -87,6 +87,9 @@ TEST(Shell, ReopensOnTheLastScreenOfTheSelectedPupil) {
         body(history, app);
     };
     const fs::path etat = dir / "marvelin-brindel/etat";
+    // A household that carries on without a child: no chooser first.
+    fs::create_directories(etat);
+    std::ofstream(etat / "brindel.eleves-locaux.v1.json") << R"({"eleves":[],"sansEnfant":true})";
     run("/", [](History& h, TestApp&) { EXPECT_EQ(h.path(), "/hall"); });
     run("/classe/cm1", [](History& h, TestApp& app) {
         h.push("/classe/cm1/maths/lecon/tables");
