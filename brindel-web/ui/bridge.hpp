@@ -4,6 +4,8 @@
 // Native → page (one JSON object per message):
 //   {"type":"edits","reset":false,"edits":[["el",3,"div"],["insert",0,3,0],…]}
 //       reset:true first empties the root container (sent after the page (re)loads).
+//       Page commands are edits too, applied in order: ["focus",id], ["scrolltop"],
+//       ["highlight",id,first,last], ["title","…"] (see Edit in runtime.hpp).
 //   {"type":"location","mode":"push"|"replace"|"back","path":"/hall"}
 //       mirrors the native history in the page's history (back: the page goes back itself).
 // Page → native:
