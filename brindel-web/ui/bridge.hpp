@@ -52,6 +52,8 @@ private:
     Runtime* rt_ = nullptr;
     History* history_ = nullptr;
     bool ready_ = false;
+    // The node last given the focus, given it again in the snapshot of a page that (re)loads.
+    NodeId last_focus_ = 0;
 };
 
 }  // namespace brindel::ui
