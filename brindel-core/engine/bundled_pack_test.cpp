@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/registry.hpp"
+#include "figures/render.hpp"
 
 #include "engine/engine_test_support.hpp"
 
@@ -295,6 +296,81 @@ std::size_t possible_questions(const std::string& scope, const std::string& titl
         if (q) seen.insert(q->prompt + "|" + q->answer + "|" + (q->figure ? q->figure->dump() : ""));
     }
     return seen.size();
+}
+
+// Whether `needle` stands in `text` as whole words (not inside a longer number or word).
+bool contains_as_words(const std::string& text, const std::string& needle) {
+    auto word_char = [](unsigned char c) { return std::isalnum(c) || c >= 0x80 || c == ',' || c == '/'; };
+    for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) {
+        const bool starts = at == 0 || !word_char(static_cast<unsigned char>(text[at - 1]));
+        const std::size_t end = at + needle.size();
+        const bool ends = end == text.size() || !word_char(static_cast<unsigned char>(text[end])) ||
+                          (text[end] == ',' && (end + 1 == text.size() || text[end + 1] == ' '));
+        if (starts && ends) return true;
+    }
+    return false;
+}
+
+std::string lowered(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// A screen reader reads a figure's label: over every lesson, no label of a question's figure
+// holds that question's answer, unless the drawing writes it for everyone to see (a sequence's
+// terms, a line's ends, a side's length).
+TEST(BundledPackFigures, LabelsNeverReadOutTheAnswer) {
+    const Engine& engine = bundled_engine();
+    std::size_t figures = 0;
+    std::set<std::string> kinds;
+    for (const auto& [scope, list] : engine.programme.lessons) {
+        for (const Lesson& lesson : list) {
+            for (std::uint32_t seed : {1u, 2u, 3u, 77u}) {
+                const auto s = lesson_questions(engine, scope, lesson.title, seed);
+                if (!s) break;
+                for (const Question& q : *s) {
+                    if (!q.figure || q.figure->value("kind", "") != "svg" || q.answer.empty()) continue;
+                    const std::string primitive = q.figure->value("primitive", "");
+                    const auto svg = render_figure(primitive, q.figure->value("props", nlohmann::json::object()));
+                    if (!svg) continue;
+                    const auto at = svg->find("aria-label=\"");
+                    ASSERT_NE(at, std::string::npos);
+                    std::string label = svg->substr(at + 12, svg->find('"', at + 12) - at - 12);
+                    for (auto p = label.find("&#x27;"); p != std::string::npos; p = label.find("&#x27;", p + 1))
+                        label.replace(p, 6, "'");
+                    ++figures;
+                    kinds.insert(primitive);
+                    if (primitive == "PatternStrip") {
+                        EXPECT_NE(label.find('?'), std::string::npos) << label;
+                        continue;
+                    }
+                    // What the drawing writes for everyone (the ends of a line, a side's length)
+                    // may be read out even when it happens to be the answer.
+                    bool written = false;
+                    for (auto t = svg->find("<text"); t != std::string::npos; t = svg->find("<text", t + 1)) {
+                        const auto open = svg->find('>', t);
+                        const auto close = svg->find("</text>", open);
+                        if (open == std::string::npos || close == std::string::npos) break;
+                        written = written || contains_as_words(lowered(svg->substr(open + 1, close - open - 1)),
+                                                               lowered(q.answer));
+                    }
+                    if (written) continue;
+                    // Tokens are the quantity itself, counted as a sighted pupil counts them; a
+                    // line's ends frame it. Both are read out as drawn (see the figure label table).
+                    if (primitive == "TokenGroups") continue;
+                    const auto props = q.figure->value("props", nlohmann::json::object());
+                    if (primitive == "NumberLine" && (props.value("from", nlohmann::json()).dump() == q.answer ||
+                                                      props.value("to", nlohmann::json()).dump() == q.answer))
+                        continue;
+                    EXPECT_FALSE(contains_as_words(lowered(label), lowered(q.answer)))
+                        << scope << " / " << lesson.title << ", seed " << seed << ": " << q.prompt << " → "
+                        << q.answer << "\n  label: " << label;
+                }
+            }
+        }
+    }
+    EXPECT_GT(figures, 100u);
+    EXPECT_GT(kinds.size(), 8u);
 }
 
 TEST(BundledPackSeries, EveryLessonGivesSoundQuestions) {

@@ -75,8 +75,18 @@ std::string draw_french_map(const Props& props) {
     const bool river_asked = highlight_river.has_value();
     const bool show_rivers = props.flag("rivers", false) || river_asked;
 
-    SvgWriter svg(show_rivers ? "Carte simplifiée de la France métropolitaine avec ses grands fleuves"
-                              : "Carte simplifiée des régions de France métropolitaine",
+    // What is asked about is shown in colour: the label says so, never which one it is.
+    std::string description = show_rivers ? "Carte simplifiée de la France métropolitaine avec ses grands fleuves"
+                                          : "Carte simplifiée des régions de France métropolitaine";
+    if (river_asked && std::any_of(rivers.begin(), rivers.end(), [&](const River& r) { return r.key == *highlight_river; }))
+        description += " ; un fleuve est surligné";
+    const auto lit_regions =
+        std::count_if(regions.begin(), regions.end(), [&](const Region& r) { return contains(highlight, r.name); });
+    if (lit_regions > 0) {
+        description += lit_regions == 1 ? std::string(" ; une région est en couleur")
+                                        : " ; " + std::to_string(lit_regions) + " régions sont en couleur";
+    }
+    SvgWriter svg(description,
                   "0 0 200 240", format_number(props.number("width", 340)));
 
     for (const Region& r : regions) {
@@ -139,7 +149,15 @@ std::string draw_french_map(const Props& props) {
 
 std::string draw_world_map(const Props& props) {
     const std::vector<std::string> highlight = props.strings("highlight");
-    SvgWriter svg("Carte du monde simplifiée", "0 0 280 220", format_number(props.number("width", 380)));
+    std::string description = "Carte du monde simplifiée";
+    const auto lit_continents = std::count_if(continents.begin(), continents.end(),
+                                              [&](const Continent& c) { return contains(highlight, c.name); });
+    if (lit_continents > 0) {
+        description += lit_continents == 1 ? std::string(" ; un continent est en couleur")
+                                           : " ; " + std::to_string(lit_continents) + " continents sont en couleur";
+    }
+    if (props.object("marker")) description += " ; un point marque un lieu";
+    SvgWriter svg(description, "0 0 280 220", format_number(props.number("width", 380)));
     svg.empty("rect", {{"fill", "rgba(74,109,155,0.10)"}, {"height", "220"}, {"rx", "6"}, {"width", "280"}});
     for (const Continent& c : continents) {
         const bool lit = contains(highlight, c.name);

@@ -24,7 +24,7 @@ std::string draw(const char* primitive, const json& props) {
 
 TEST(WorldMap, HighlightedAfricaWithMarkerExactly) {
     const std::string expected =
-        R"x(<svg aria-label="Carte du monde simplifiée" class="text-nuit dark:text-ciel" role="img" viewBox="0 0 280 220" width="380">)x"
+        R"x(<svg aria-label="Carte du monde simplifiée ; un continent est en couleur ; un point marque un lieu" class="text-nuit dark:text-ciel" role="img" viewBox="0 0 280 220" width="380">)x"
         R"x(<rect fill="rgba(74,109,155,0.10)" height="220" rx="6" width="280"></rect>)x"
         R"x(<g><path d="M 20 40 Q 55 30 80 45 Q 90 70 65 90 Q 30 95 15 75 Z" fill="#4A9D5C" opacity="0.75" stroke="currentColor" stroke-width="0.7"></path>)x"
         R"x(<text fill="var(--card)" font-size="7" font-weight="700" text-anchor="middle" x="50" y="65">Amérique du Nord</text></g>)x"
@@ -133,7 +133,9 @@ TEST(FrenchMap, RiversNamedOrOneHighlighted) {
         R"x(<polyline fill="none" opacity="1" points="128,80 100,68 78,60 52,52 30,42" stroke="#D97757" stroke-linecap="round" stroke-linejoin="round" stroke-width="3.5"></polyline></g>)x" +
         faded("72,214 56,190 40,168 14,148") + faded("150,116 124,130 122,158 126,186 128,214") +
         faded("160,28 166,48 168,66 164,78") + "</svg>";
-    EXPECT_TRUE(seine.starts_with(rivers_header));
+    // The label says a river is asked about, not which.
+    EXPECT_TRUE(seine.starts_with(R"x(<svg aria-label="Carte simplifiée de la France métropolitaine avec ses grands fleuves ; un fleuve est surligné" )x"))
+        << seine.substr(0, 200);
     EXPECT_TRUE(seine.ends_with(expected_rivers)) << seine;
 
     // A key in another case matches nothing: every river faded, none named, no halo.

@@ -69,7 +69,9 @@ std::string draw_thermometer(const Props& p) {
     const std::int64_t graduations =
         count >= 1 ? std::min<std::int64_t>(to_whole(count), limits::thermometer_graduations) : 0;
 
-    SvgWriter w(unknown ? std::string("Thermomètre : lire la température indiquée")
+    SvgWriter w(unknown ? "Thermomètre gradué de " + format_signed(min) + " à " + format_signed(max) + " °C, de " +
+                              format_signed(s) + " en " + format_signed(s) +
+                              " ; un point d'interrogation est à la hauteur du liquide"
                         : "Thermomètre indiquant " + num(celsius) + " degrés",
                 "0 0 130 212", "130");
     for (std::int64_t i = 0; i < graduations; ++i) {
@@ -119,7 +121,20 @@ std::string draw_clock(const Props& p) {
     const double hours = p.number("hours", 0);
     const double minutes = p.number("minutes", 0);
 
-    SvgWriter w("Horloge indiquant " + num(hours) + " heures " + num(minutes), "0 0 176 176", "176");
+    // Where the hands point, as a pupil sees them, not the time they tell.
+    const double m = std::isfinite(minutes) ? std::clamp(minutes, 0.0, 59.99) : 0;
+    const auto whole_hours = static_cast<std::int64_t>(std::isfinite(hours) ? std::fmod(std::floor(hours), 12.0) : 0);
+    const auto hour_mark = [](std::int64_t h) {
+        const std::int64_t on_dial = ((h % 12) + 12) % 12;
+        return std::to_string(on_dial == 0 ? 12 : on_dial);
+    };
+    const auto minute_mark = static_cast<std::int64_t>(std::floor(m / 5 + 0.5)) % 12;
+    const bool on_the_hour = m < 2.5 || m >= 57.5;
+    SvgWriter w("Horloge à aiguilles : la petite aiguille " +
+                    (on_the_hour ? "sur le " + hour_mark(m >= 57.5 ? whole_hours + 1 : whole_hours)
+                                 : "entre le " + hour_mark(whole_hours) + " et le " + hour_mark(whole_hours + 1)) +
+                    ", la grande aiguille sur le " + std::to_string(minute_mark == 0 ? 12 : minute_mark),
+                "0 0 176 176", "176");
     w.empty("circle", {{"cx", "88"}, {"cy", "88"}, {"fill", "none"}, {"r", "80"}, {"stroke", ink::current},
                        {"stroke-width", "3"}});
     for (int k = 0; k < 60; ++k) {

@@ -61,7 +61,27 @@ std::string draw_number_line(const Props& p) {
     const double A = tall ? 82 : 52;
     const double H = tall ? 120 : 90;
 
-    SvgWriter w = SvgWriter::sized("Droite graduée de " + num(from) + " à " + num(to), width, H, width);
+    // What is drawn and written, never the value a question mark stands for, nor where a jump
+    // or a bar ends when no number is written there.
+    std::string description = "Droite graduée de " + format_number_fr(from) + " à " + format_number_fr(to) + ", de " +
+                              format_number_fr(step) + " en " + format_number_fr(step);
+    const auto highlights = p.numbers("highlights");
+    for (std::size_t i = 0; i < highlights.size(); ++i) {
+        description += i == 0 ? (highlights.size() == 1 ? " ; nombre écrit : " : " ; nombres écrits : ")
+                              : (i + 1 == highlights.size() ? " et " : ", ");
+        description += format_number_fr(highlights[i]);
+    }
+    if (cursor) description += " ; une flèche marque " + format_number_fr(*cursor);
+    if (jump) {
+        description += " ; un bond" + (jump->label ? " marqué " + *jump->label : std::string()) + " part de " +
+                       format_number_fr(jump->from);
+    }
+    if (bar) {
+        description += " ; une barre" + (bar->label ? " marquée " + *bar->label : std::string()) + " part de " +
+                       format_number_fr(bar->from);
+    }
+    if (unknown) description += " ; un point d'interrogation marque une graduation";
+    SvgWriter w = SvgWriter::sized(description, width, H, width);
 
     if (bar) {
         const double x1 = X(bar->from);
@@ -147,7 +167,11 @@ std::string draw_fraction_disc(const Props& p) {
     const double R = S * 0.42;
     const std::int64_t n = std::min<std::int64_t>(to_whole(parts), limits::fraction_sectors);
 
-    SvgWriter w = SvgWriter::sized("Fraction " + num(filled) + " sur " + num(parts), S, S, S);
+    // What is seen: the parts and the coloured ones; the fraction itself only when written.
+    std::string description = "Disque partagé en " + num(parts) + (parts >= 2 ? " parts égales, " : " part, ") +
+                              num(filled) + (filled >= 2 ? " coloriées" : " coloriée");
+    if (show_label) description += ", marqué " + num(filled) + "/" + num(parts);
+    SvgWriter w = SvgWriter::sized(description, S, S, S);
     w.empty("circle", {{"cx", c}, {"cy", c}, {"fill", ink::card}, {"r", R}, {"stroke", ink::current},
                        {"stroke-width", "2"}});
     const std::string centre = num(c);
@@ -293,13 +317,22 @@ std::string draw_token_groups(const Props& p) {
             total += kept;
             groups.push_back(kept);
         }
-        // The label keeps the counts as given; only the drawing is bounded.
+        // The label keeps the counts as given; only the drawing is bounded. One group is what is
+        // counted: its count is not told (but the crossed-out tokens are).
         std::int64_t W = 8;
-        std::string label = "Groupes de ";
-        for (std::size_t i = 0; i < groups.size(); ++i) {
-            W += 20 + 10 + 32 * groups[i];
-            if (i > 0) label += " et ";
-            label += std::to_string(given[i]);
+        for (std::size_t i = 0; i < groups.size(); ++i) W += 20 + 10 + 32 * groups[i];
+        std::string label;
+        if (given.size() == 1) {
+            label = crossed > 0 ? "Un groupe de " + std::to_string(given[0]) + " jetons, dont " +
+                                      std::to_string(crossed) + (crossed > 1 ? " barrés" : " barré")
+                                : std::string("Un groupe de jetons à compter");
+        } else {
+            label = "Jetons en " + std::to_string(given.size()) + " groupes : ";
+            for (std::size_t i = 0; i < given.size(); ++i) {
+                if (i > 0) label += i + 1 == given.size() ? " et " : ", ";
+                label += std::to_string(given[i]);
+            }
+            if (crossed > 0) label += ", dont " + std::to_string(crossed) + (crossed > 1 ? " barrés" : " barré");
         }
         SvgWriter w(label, "0 0 " + std::to_string(W) + " 62", std::to_string(W));
         std::int64_t x = 6;
@@ -325,7 +358,12 @@ std::string draw_token_groups(const Props& p) {
     const bool boxed = p.flag("boxed", false);
     const std::int64_t W = 32 * c + 20;
     const std::int64_t H = 32 * r + 16;
-    SvgWriter w(std::to_string(given_rows) + " rangées de " + std::to_string(given_cols),
+    // One row is counted, so its length is not told.
+    std::string description = given_rows == 1 ? std::string("Une rangée de jetons à compter")
+                                              : std::to_string(given_rows) + " rangées de " +
+                                                    std::to_string(given_cols) + " jetons";
+    if (crossed > 0) description += ", dont " + std::to_string(crossed) + (crossed > 1 ? " barrés" : " barré");
+    SvgWriter w(description,
                 "0 0 " + std::to_string(W) + " " + std::to_string(H), std::to_string(W));
     const std::int64_t all = r * c;
     for (std::int64_t i = 0; i < r; ++i) {
@@ -350,7 +388,13 @@ std::string draw_pattern_strip(const Props& p) {
     const auto n = static_cast<std::int64_t>(items.size());
     const std::int64_t W = 46 * n + 8;
 
-    SvgWriter w("Suite à continuer", "0 0 " + std::to_string(W) + " 60", std::to_string(W));
+    // The items as they stand, the hidden one as the question mark the pupil sees.
+    std::string description = "Suite :";
+    for (std::int64_t i = 0; i < n; ++i) {
+        description += i == 0 ? " " : ", ";
+        description += hidden && *hidden == i ? std::string("?") : items[static_cast<std::size_t>(i)];
+    }
+    SvgWriter w(description, "0 0 " + std::to_string(W) + " 60", std::to_string(W));
     for (std::int64_t i = 0; i < n; ++i) {
         const bool h = hidden && *hidden == i;
         const std::string& item = items[static_cast<std::size_t>(i)];

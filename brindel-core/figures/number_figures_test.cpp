@@ -86,7 +86,7 @@ std::vector<Drawing> exact_cases() {
 
     return {
         {"number line with defaults", "NumberLine", "{}",
-         root("Droite graduée de 0 à 1", "0 0 320 90", "320") +
+         root("Droite graduée de 0 à 1, de 1 en 1", "0 0 320 90", "320") +
              "<line stroke=\"currentColor\" stroke-linecap=\"round\" stroke-width=\"2\" x1=\"18\" x2=\"302\" y1=\"52\" "
              "y2=\"52\"></line><path d=\"M 304 52 l -6 -4 l 0 8 z\" fill=\"currentColor\"></path>" +
              tick + "x1=\"24\" x2=\"24\" y1=\"48\" y2=\"56\"></line>" + tick +
@@ -94,7 +94,9 @@ std::vector<Drawing> exact_cases() {
         {"number line with every decoration", "NumberLine",
          R"({"from":0,"to":10,"step":5,"width":248,"highlights":[2.5,-3],"cursor":7,"unknown":4,
              "jump":{"from":1,"to":5,"label":"+4"},"bar":{"from":6,"to":9,"label":"3"}})",
-         root("Droite graduée de 0 à 10", "0 0 248 120", "248") +
+         root("Droite graduée de 0 à 10, de 5 en 5 ; nombres écrits : 2,5 et \u22123 ; une flèche marque 7 ; un bond "
+              "marqué +4 part de 1 ; une barre marquée 3 part de 6 ; un point d&#x27;interrogation marque une graduation",
+              "0 0 248 120", "248") +
              "<g><rect fill=\"#0E9F8E\" fill-opacity=\"0.18\" height=\"16\" rx=\"3\" stroke=\"#0E9F8E\" "
              "stroke-width=\"1.5\" width=\"60\" x=\"144\" y=\"30\"></rect><text fill=\"currentColor\" font-size=\"11\" "
              "text-anchor=\"middle\" x=\"174\" y=\"24\">3</text></g>"
@@ -119,7 +121,7 @@ std::vector<Drawing> exact_cases() {
              "fill=\"#1D3A57\" font-size=\"15\" font-weight=\"700\" text-anchor=\"middle\" x=\"104\" "
              "y=\"59\">?</text></g></svg>"},
         {"number line bar never thinner than 2", "NumberLine", R"({"bar":{"from":0.5,"to":0.5}})",
-         root("Droite graduée de 0 à 1", "0 0 320 120", "320") +
+         root("Droite graduée de 0 à 1, de 1 en 1 ; une barre part de 0,5", "0 0 320 120", "320") +
              "<g><rect fill=\"#0E9F8E\" fill-opacity=\"0.18\" height=\"16\" rx=\"3\" stroke=\"#0E9F8E\" "
              "stroke-width=\"1.5\" width=\"2\" x=\"160\" y=\"30\"></rect></g>"
              "<line stroke=\"currentColor\" stroke-linecap=\"round\" stroke-width=\"2\" x1=\"18\" x2=\"302\" y1=\"82\" "
@@ -127,7 +129,7 @@ std::vector<Drawing> exact_cases() {
              tick + "x1=\"24\" x2=\"24\" y1=\"78\" y2=\"86\"></line>" + tick +
              "x1=\"296\" x2=\"296\" y1=\"78\" y2=\"86\"></line></svg>"},
         {"fraction disc of one part closes the arc round the disc", "FractionDisc", R"({"parts":1})",
-         root("Fraction 0 sur 1", "0 0 140 140", "140") +
+         root("Disque partagé en 1 part, 0 coloriée, marqué 0/1", "0 0 140 140", "140") +
              "<circle cx=\"70\" cy=\"70\" fill=\"var(--card)\" r=\"58.8\" stroke=\"currentColor\" "
              "stroke-width=\"2\"></circle><path d=\"M 70 70 L 70 11.200000000000003 A 58.8 58.8 0 1 1 "
              "69.99999999999999 11.200000000000003 Z\" fill=\"transparent\" stroke=\"currentColor\" "
@@ -138,7 +140,7 @@ std::vector<Drawing> exact_cases() {
              "</g></svg>"},
         {"fraction disc in quarters, three filled, label hidden", "FractionDisc",
          R"({"parts":4,"filled":3,"size":100,"showLabel":false})",
-         root("Fraction 3 sur 4", "0 0 100 100", "100") +
+         root("Disque partagé en 4 parts égales, 3 coloriées", "0 0 100 100", "100") +
              "<circle cx=\"50\" cy=\"50\" fill=\"var(--card)\" r=\"42\" stroke=\"currentColor\" "
              "stroke-width=\"2\"></circle>"
              "<path d=\"M 50 50 L 50 8 A 42 42 0 0 1 92 50 Z\" fill=\"#E8C87A\" stroke=\"currentColor\" "
@@ -180,17 +182,17 @@ std::vector<Drawing> exact_cases() {
              "<line stroke=\"currentColor\" stroke-width=\"2\" x1=\"6\" x2=\"110\" y1=\"94\" y2=\"94\"></line>" +
              digit + "x=\"89\" y=\"120\">1</text></svg>"},
         {"token groups with the last two crossed out", "TokenGroups", R"({"groups":[3,4],"crossed":2})",
-         root("Groupes de 3 et 4", "0 0 292 62", "292") + "<g>" + frame(106, 6) + "<g>" + disc(27, 31) + "</g><g>" +
+         root("Jetons en 2 groupes : 3 et 4, dont 2 barrés", "0 0 292 62", "292") + "<g>" + frame(106, 6) + "<g>" + disc(27, 31) + "</g><g>" +
              disc(59, 31) + "</g><g>" + disc(91, 31) + "</g></g><g>" + frame(138, 132) + "<g>" + disc(153, 31) +
              "</g><g>" + disc(185, 31) + "</g><g>" + disc(217, 31) + cross(217, 31) + "</g><g>" + disc(249, 31) +
              cross(249, 31) + "</g></g></svg>"},
         {"boxed rows of emoji tokens", "TokenGroups", R"({"rows":2,"cols":2,"crossed":1,"boxed":true,"token":"🍎"})",
-         root("2 rangées de 2", "0 0 84 80", "84") + "<g>" + row_box(9) + "<g>" + apple(26, 24) + "</g><g>" +
+         root("2 rangées de 2 jetons, dont 1 barré", "0 0 84 80", "84") + "<g>" + row_box(9) + "<g>" + apple(26, 24) + "</g><g>" +
              apple(58, 24) + "</g></g><g>" + row_box(41) + "<g>" + apple(26, 56) + "</g><g>" + apple(58, 56) +
              cross(58, 56) + "</g></g></svg>"},
         {"pattern strip with a negative hidden index hides the first", "PatternStrip",
          R"({"items":["1","2","abc"],"unknownAt":-1})",
-         root("Suite à continuer", "0 0 146 60", "146") +
+         root("Suite : ?, 2, abc", "0 0 146 60", "146") +
              "<g><rect fill=\"#E8C87A\" fill-opacity=\"0.25\" height=\"44\" rx=\"10\" stroke=\"#E8C87A\" "
              "stroke-dasharray=\"5 4\" stroke-width=\"2.5\" width=\"38\" x=\"4\" y=\"8\"></rect>"
              "<text dominant-baseline=\"central\" fill=\"currentColor\" font-size=\"24\" font-weight=\"700\" "
@@ -267,7 +269,10 @@ TEST(NumberFigures, ThermometerScale) {
 
     // Above the top of the scale the liquid fills the tube; the reading is hidden behind the marker.
     EXPECT_EQ(draw("Thermometer", json::parse(R"({"celsius":55,"unknown":true})")),
-              root("Thermomètre : lire la température indiquée", "0 0 130 212", "130") + scale + tube +
+              root("Thermomètre gradué de \u221210 à 40 °C, de 5 en 5 ; un point d&#x27;interrogation est à la "
+                   "hauteur du liquide",
+                   "0 0 130 212", "130") +
+                  scale + tube +
                   "<rect fill=\"#C46B6B\" height=\"150\" width=\"10\" x=\"60\" y=\"18\"></rect>" + bulb +
                   "<g><circle cx=\"98\" cy=\"18\" fill=\"#E8C87A\" r=\"10\"></circle><text "
                   "dominant-baseline=\"central\" fill=\"#1D3A57\" font-size=\"14\" font-weight=\"700\" "
@@ -371,7 +376,7 @@ TEST(NumberFigures, ColumnCarries) {
 TEST(NumberFigures, TokenCrossingAndLayout) {
     // Two rows of five, the last three crossed: tokens 2, 3 and 4 of the second row.
     const std::string rows = draw("TokenGroups", json::parse(R"({"rows":2,"cols":5,"crossed":3})"));
-    EXPECT_NE(rows.find(root("2 rangées de 5", "0 0 180 80", "180")), std::string::npos);
+    EXPECT_NE(rows.find(root("2 rangées de 5 jetons, dont 3 barrés", "0 0 180 80", "180")), std::string::npos);
     EXPECT_EQ(count(rows, "stroke=\"#C46B6B\""), 3u);
     for (const char* d : {"M 80 46 L 100 66", "M 112 46 L 132 66", "M 144 46 L 164 66"}) {
         EXPECT_NE(rows.find(d), std::string::npos) << d;
@@ -398,7 +403,7 @@ TEST(NumberFigures, TokenCrossingAndLayout) {
     }
     // A negative group is an empty frame ten units wide and holds no token.
     const std::string negative = draw("TokenGroups", json::parse(R"({"groups":[-3]})"));
-    EXPECT_EQ(negative, root("Groupes de -3", "0 0 38 62", "38") +
+    EXPECT_EQ(negative, root("Un groupe de jetons à compter", "0 0 38 62", "38") +
                             "<g><rect fill=\"#0E9F8E\" fill-opacity=\"0.08\" height=\"46\" rx=\"12\" stroke=\"#0E9F8E\" "
                             "stroke-width=\"1.5\" width=\"10\" x=\"6\" y=\"8\"></rect></g></svg>");
 }
@@ -443,7 +448,7 @@ TEST(NumberFigures, PatternStripHiddenItem) {
     for (const auto& c : cases) {
         EXPECT_EQ(count(draw("PatternStrip", json::parse(c.props)), ">?</text>"), c.hidden) << c.props;
     }
-    EXPECT_EQ(draw("PatternStrip", json::parse("{}")), root("Suite à continuer", "0 0 8 60", "8") + "</svg>");
+    EXPECT_EQ(draw("PatternStrip", json::parse("{}")), root("Suite :", "0 0 8 60", "8") + "</svg>");
 }
 
 TEST(NumberFigures, ClockHands) {
@@ -471,14 +476,14 @@ TEST(NumberFigures, ClockHands) {
         std::string hands;
     };
     const Case cases[] = {
-        {"{}", "Horloge indiquant 0 heures 0", hand("#0E9F8E", "3", "88", "26") + hand("currentColor", "5", "88", "48")},
+        {"{}", "Horloge à aiguilles : la petite aiguille sur le 12, la grande aiguille sur le 12", hand("#0E9F8E", "3", "88", "26") + hand("currentColor", "5", "88", "48")},
         // Half past three: minute hand at 180 degrees, hour hand at 105.
-        {R"({"hours":3,"minutes":30})", "Horloge indiquant 3 heures 30",
+        {R"({"hours":3,"minutes":30})", "Horloge à aiguilles : la petite aiguille entre le 3 et le 4, la grande aiguille sur le 6",
          hand("#0E9F8E", "3", "88", "150") + hand("currentColor", "5", "126.63703305156272", "98.35276180410082")},
         // Fifteen o'clock is three o'clock; minus nine keeps its sign and also points at three.
-        {R"({"hours":15,"minutes":0})", "Horloge indiquant 15 heures 0",
+        {R"({"hours":15,"minutes":0})", "Horloge à aiguilles : la petite aiguille sur le 3, la grande aiguille sur le 12",
          hand("#0E9F8E", "3", "88", "26") + hand("currentColor", "5", "128", "88")},
-        {R"({"hours":-9,"minutes":0})", "Horloge indiquant -9 heures 0",
+        {R"({"hours":-9,"minutes":0})", "Horloge à aiguilles : la petite aiguille sur le 3, la grande aiguille sur le 12",
          hand("#0E9F8E", "3", "88", "26") + hand("currentColor", "5", "128", "88.00000000000001")},
     };
     for (const auto& c : cases) {
@@ -588,7 +593,7 @@ TEST(NumberFigures, HugeCountsAreCapped) {
         EXPECT_EQ(count(draw(c.kind, c.props), c.piece), c.expected) << c.kind << " " << c.props.dump();
     }
     // The label still tells the counts that were asked for.
-    EXPECT_NE(draw("TokenGroups", json{{"rows", 5000}, {"cols", 2}}).find("aria-label=\"5000 rangées de 2\""),
+    EXPECT_NE(draw("TokenGroups", json{{"rows", 5000}, {"cols", 2}}).find("aria-label=\"5000 rangées de 2 jetons\""),
               std::string::npos);
 }
 

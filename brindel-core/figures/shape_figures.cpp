@@ -34,6 +34,19 @@ std::string_view polygon_points(std::string_view kind) {
     return "50,8 92,38 76,88 24,88 8,38";
 }
 
+// What a pupil sees, in French, without the figure's name (which is often what is asked); the
+// counts in words, so that a count asked about is not read out as the answer's digits.
+std::string_view polygon_description(std::string_view kind) {
+    if (kind == "triangle") return "Figure plane à trois côtés";
+    if (kind == "rightTriangle") return "Figure plane à trois côtés, avec un petit carré dans un coin";
+    if (kind == "square") return "Figure plane à quatre côtés de même longueur, avec quatre coins en équerre";
+    if (kind == "rectangle") return "Figure plane à quatre côtés, deux longs et deux courts, avec quatre coins en équerre";
+    if (kind == "rhombus") return "Figure plane à quatre côtés de même longueur, posée sur une pointe";
+    if (kind == "hexagon") return "Figure plane à six côtés";
+    if (kind == "circle") return "Figure plane toute ronde, sans coin";
+    return "Figure plane à cinq côtés";
+}
+
 std::string draw_polygon(const Props& p) {
     const std::string kind = p.string("kind", "triangle");
     const auto label = p.optional_string("label");
@@ -41,7 +54,8 @@ std::string draw_polygon(const Props& p) {
     const std::string fill = escape_text(p.string("fill", face));
     const double size = p.number("size", 140);
 
-    SvgWriter w(label ? *label : kind, "0 0 100 110", num(size));
+    SvgWriter w(label ? std::string(polygon_description(kind)) + " : " + *label : std::string(polygon_description(kind)),
+                "0 0 100 110", num(size));
     if (kind == "circle") {
         w.empty("circle", {{"cx", "50"}, {"cy", "50"}, {"fill", fill}, {"r", "40"}, {"stroke", ink::current},
                            {"stroke-width", "2"}});
@@ -113,13 +127,14 @@ std::string draw_measured_shape(const Props& p) {
 
 // ---------------------------------------------------------------------------------------------
 
+// What a pupil sees of the solid, without its name.
 std::string_view solid_label(std::string_view kind) {
-    if (kind == "cube") return "Cube";
-    if (kind == "cuboid") return "Pavé droit";
-    if (kind == "cylinder") return "Cylindre";
-    if (kind == "cone") return "Cône";
-    if (kind == "sphere") return "Boule";
-    return "Pyramide";
+    if (kind == "cube") return "Solide dont toutes les faces sont des carrés de même taille";
+    if (kind == "cuboid") return "Solide dont les faces sont des rectangles, plus long que haut";
+    if (kind == "cylinder") return "Solide avec deux disques face à face, reliés par une surface courbe";
+    if (kind == "cone") return "Solide avec un disque pour base et une pointe au sommet";
+    if (kind == "sphere") return "Solide tout rond, sans face plate";
+    return "Solide avec une base et des faces en triangle qui se rejoignent en pointe";
 }
 
 void hidden_path(SvgWriter& w, std::string_view d) {
@@ -184,7 +199,13 @@ std::string draw_angle(const Props& p) {
     const double a = -degrees * pi / 180;
     const std::string D = num(std::floor(degrees + 0.5));
 
-    SvgWriter w = SvgWriter::sized("Angle de " + D + " degrés", S, S, S);
+    // The measure is read out only when it is written on the figure.
+    const std::string text = label ? *label : D + "°";
+    const bool right = std::fabs(degrees - 90) < 0.5;
+    std::string description = "Angle : deux demi-droites partant d'un même sommet";
+    if (right) description += ", avec un petit carré au sommet";
+    if (!text.empty()) description += ", marqué " + text;
+    SvgWriter w = SvgWriter::sized(description, S, S, S);
     w.empty("line", {{"stroke", ink::current}, {"stroke-linecap", "round"}, {"stroke-width", "2.5"}, {"x1", o},
                      {"x2", o + H}, {"y1", t}, {"y2", t}});
     w.empty("line", {{"stroke", ink::current}, {"stroke-linecap", "round"}, {"stroke-width", "2.5"}, {"x1", o},
@@ -200,7 +221,6 @@ std::string draw_angle(const Props& p) {
                          {"fill", "none"}, {"stroke", ink::gold}, {"stroke-width", "2.5"}});
     }
     w.empty("circle", {{"cx", o}, {"cy", t}, {"fill", ink::current}, {"r", "3"}});
-    const std::string text = label ? *label : D + "°";
     if (!text.empty()) {
         w.text("text", {{"fill", ink::current}, {"font-size", S * 0.09}, {"font-weight", "600"},
                         {"text-anchor", "middle"}, {"x", o + 1.6 * u}, {"y", t - 0.4 * u}},
@@ -221,7 +241,15 @@ std::string draw_squared_grid(const Props& p) {
     const std::int64_t W = 34 * c + 34;
     const std::int64_t H = 34 * r + 32;
 
-    SvgWriter w("Quadrillage repéré par lettres et par nombres",
+    const auto marks = p.objects("marks");
+    std::string description =
+        "Quadrillage de " +
+        (c == 1 ? std::string("1 colonne repérée par une lettre") : std::to_string(c) + " colonnes repérées par des lettres") +
+        " et de " +
+        (r == 1 ? std::string("1 ligne repérée par un nombre") : std::to_string(r) + " lignes repérées par des nombres");
+    if (!marks.empty()) description += marks.size() == 1 ? ", avec un jeton dans une case" : ", avec des jetons dans des cases";
+    if (p.object("unknownAt")) description += ", et un point d'interrogation dans une case";
+    SvgWriter w(description,
                 "0 0 " + std::to_string(W) + " " + std::to_string(H), std::to_string(W));
     constexpr std::string_view letters = "ABCDEFGHIJ";
     for (std::int64_t j = 0; j < c; ++j) {
@@ -242,7 +270,7 @@ std::string draw_squared_grid(const Props& p) {
                              {"stroke-width", "1"}, {"width", "34"}, {"x", 26 + 34 * j}, {"y", 24 + 34 * i}});
         }
     }
-    for (const Props& mark : p.objects("marks")) {
+    for (const Props& mark : marks) {
         const double x = cell_centre_x(mark.number("col", 1));
         const double y = cell_centre_y(mark.number("row", 1));
         const auto label = mark.optional_string("label");

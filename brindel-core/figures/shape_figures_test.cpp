@@ -67,20 +67,20 @@ std::vector<Drawing> exact_cases() {
     };
 
     return {
-        {"polygon with defaults", "Polygon", "{}", root("triangle", "0 0 100 110", "140") + triangle_outline + "</svg>"},
+        {"polygon with defaults", "Polygon", "{}", root("Figure plane à trois côtés", "0 0 100 110", "140") + triangle_outline + "</svg>"},
         {"right triangle with a label to escape", "Polygon", R"({"kind":"rightTriangle","label":"A'B","size":200})",
-         root("A&#x27;B", "0 0 100 110", "200") +
+         root("Figure plane à trois côtés, avec un petit carré dans un coin : A&#x27;B", "0 0 100 110", "200") +
              "<polygon fill=\"rgba(29,58,87,0.10)\" points=\"10,10 10,90 90,90\" stroke=\"currentColor\" "
              "stroke-linejoin=\"round\" stroke-width=\"2\"></polygon><path d=\"M 10 82 L 18 82 L 18 90\" fill=\"none\" "
              "stroke=\"currentColor\" stroke-width=\"1.5\"></path><text fill=\"currentColor\" font-size=\"8\" "
              "font-weight=\"600\" text-anchor=\"middle\" x=\"50\" y=\"106\">A&#x27;B</text></svg>"},
         {"circle whose fill cannot break out of its attribute", "Polygon",
          R"({"kind":"circle","fill":"red\" onload=\"x"})",
-         root("circle", "0 0 100 110", "140") +
+         root("Figure plane toute ronde, sans coin", "0 0 100 110", "140") +
              "<circle cx=\"50\" cy=\"50\" fill=\"red&quot; onload=&quot;x\" r=\"40\" stroke=\"currentColor\" "
              "stroke-width=\"2\"></circle></svg>"},
         {"unknown polygon kind is a pentagon", "Polygon", R"({"kind":"octagon","size":90.5,"fill":"#fff"})",
-         root("octagon", "0 0 100 110", "90.5") +
+         root("Figure plane à cinq côtés", "0 0 100 110", "90.5") +
              "<polygon fill=\"#fff\" points=\"50,8 92,38 76,88 24,88 8,38\" stroke=\"currentColor\" "
              "stroke-linejoin=\"round\" stroke-width=\"2\"></polygon></svg>"},
         {"square of one centimetre", "MeasuredShape", "{}",
@@ -107,54 +107,56 @@ std::vector<Drawing> exact_cases() {
              "y2=\"34\"></line>" +
              corner + below("110", "78", "10 cm") + left("34", "1 cm") + "</svg>"},
         {"cube", "Solid", "{}",
-         root("Cube", "0 0 176 176", "176") + "<g><path d=\"M 48 98 L 130 98 M 48 16 L 48 98 L 18 128\" " + hidden +
+         root("Solide dont toutes les faces sont des carrés de même taille", "0 0 176 176", "176") + "<g><path d=\"M 48 98 L 130 98 M 48 16 L 48 98 L 18 128\" " + hidden +
              "></path><rect fill=\"rgba(29,58,87,0.10)\" height=\"82\" " + solid +
              " width=\"82\" x=\"18\" y=\"46\"></rect><path d=\"M 18 46 L 48 16 L 130 16 L 100 46 Z\" "
              "fill=\"rgba(232,200,122,0.22)\" " +
              solid + "></path><path d=\"M 100 46 L 130 16 L 130 98 L 100 128 Z\" fill=\"rgba(29,58,87,0.06)\" " +
              solid + "></path></g></svg>"},
         {"cuboid", "Solid", R"({"kind":"cuboid"})",
-         root("Pavé droit", "0 0 176 176", "176") + "<g><path d=\"M 48 98 L 166 98 M 48 16 L 48 98 L 18 128\" " +
+         root("Solide dont les faces sont des rectangles, plus long que haut", "0 0 176 176", "176") + "<g><path d=\"M 48 98 L 166 98 M 48 16 L 48 98 L 18 128\" " +
              hidden + "></path><rect fill=\"rgba(29,58,87,0.10)\" height=\"82\" " + solid +
              " width=\"118\" x=\"18\" y=\"46\"></rect><path d=\"M 18 46 L 48 16 L 166 16 L 136 46 Z\" "
              "fill=\"rgba(232,200,122,0.22)\" " +
              solid + "></path><path d=\"M 136 46 L 166 16 L 166 98 L 136 128 Z\" fill=\"rgba(29,58,87,0.06)\" " +
              solid + "></path></g></svg>"},
         {"pyramid", "Solid", R"({"kind":"pyramid"})",
-         root("Pyramide", "0 0 176 176", "176") +
+         root("Solide avec une base et des faces en triangle qui se rejoignent en pointe", "0 0 176 176", "176") +
              "<g><path d=\"M 28 128 L 88 148 L 148 128 L 88 112 Z\" fill=\"rgba(232,200,122,0.22)\" " + solid +
              "></path><path d=\"M 28 128 L 88 24 L 148 128\" fill=\"rgba(29,58,87,0.10)\" " + solid +
              "></path><path d=\"M 88 148 L 88 24 M 88 112 L 88 24\" " + hidden + "></path></g></svg>"},
         {"sphere", "Solid", R"({"kind":"sphere"})",
-         root("Boule", "0 0 176 176", "176") +
+         root("Solide tout rond, sans face plate", "0 0 176 176", "176") +
              "<g><circle cx=\"88\" cy=\"88\" fill=\"rgba(29,58,87,0.10)\" r=\"62\" " + solid +
              "></circle><ellipse cx=\"88\" cy=\"88\" fill=\"none\" rx=\"62\" ry=\"20\" stroke=\"currentColor\" "
              "stroke-dasharray=\"5 4\" stroke-opacity=\"0.6\" stroke-width=\"1.5\"></ellipse></g></svg>"},
         {"cone", "Solid", R"({"kind":"cone"})",
-         root("Cône", "0 0 176 176", "176") + "<g><path d=\"M 88 20 L 148 132 L 28 132 Z\" fill=\"rgba(29,58,87,0.10)\" " +
+         root("Solide avec un disque pour base et une pointe au sommet", "0 0 176 176", "176") + "<g><path d=\"M 88 20 L 148 132 L 28 132 Z\" fill=\"rgba(29,58,87,0.10)\" " +
              solid + "></path><ellipse cx=\"88\" cy=\"132\" fill=\"rgba(232,200,122,0.20)\" rx=\"60\" ry=\"18\" " +
              solid + "></ellipse></g></svg>"},
-        {"cylinder", "Solid", R"({"kind":"cylinder"})", root("Cylindre", "0 0 176 176", "176") + cylinder},
+        {"cylinder", "Solid", R"({"kind":"cylinder"})", root("Solide avec deux disques face à face, reliés par une surface courbe", "0 0 176 176", "176") + cylinder},
         {"unknown solid is drawn as a cylinder and named a pyramid", "Solid", R"({"kind":"prism"})",
-         root("Pyramide", "0 0 176 176", "176") + cylinder},
+         root("Solide avec une base et des faces en triangle qui se rejoignent en pointe", "0 0 176 176", "176") + cylinder},
         {"angle of 60 degrees", "Angle", R"({"degrees":60,"size":100})",
-         root("Angle de 60 degrés", "0 0 100 100", "100") + arm("92", "65") + arm("71", "28.626933041053576") +
+         root("Angle : deux demi-droites partant d&#x27;un même sommet, marqué 60°", "0 0 100 100", "100") + arm("92", "65") + arm("71", "28.626933041053576") +
              "<path d=\"M 64 65 A 14.000000000000002 14.000000000000002 0 0 0 57 52.875644347017854\" fill=\"none\" "
              "stroke=\"#E8C87A\" stroke-width=\"2.5\"></path>" +
              vertex_dot + angle_text("60°") + "</svg>"},
         {"right angle with its own label", "Angle", R"({"degrees":90,"size":100,"label":"α"})",
-         root("Angle de 90 degrés", "0 0 100 100", "100") + arm("92", "65") + arm("50", "23") +
+         root("Angle : deux demi-droites partant d&#x27;un même sommet, avec un petit carré au sommet, marqué α", "0 0 100 100", "100") + arm("92", "65") + arm("50", "23") +
              "<path d=\"M 64 65 L 64 51 L 50 51\" fill=\"none\" stroke=\"currentColor\" stroke-width=\"2\"></path>" +
              vertex_dot + angle_text("α") + "</svg>"},
         {"reflex angle with an empty label", "Angle", R"({"degrees":200,"size":100,"label":""})",
-         root("Angle de 200 degrés", "0 0 100 100", "100") + arm("92", "65") +
+         root("Angle : deux demi-droites partant d&#x27;un même sommet", "0 0 100 100", "100") + arm("92", "65") +
              arm("10.532909926991849", "79.36484601967808") +
              "<path d=\"M 64 65 A 14.000000000000002 14.000000000000002 0 1 0 36.84430330899728 "
              "69.78828200655936\" fill=\"none\" stroke=\"#E8C87A\" stroke-width=\"2.5\"></path>" +
              vertex_dot + "</svg>"},
         {"grid with marks and a hidden cell", "SquaredGrid",
          R"({"cols":2,"rows":1,"marks":[{"col":2,"row":1,"label":"A"},5],"unknownAt":{"col":1.5}})",
-         root("Quadrillage repéré par lettres et par nombres", "0 0 102 66", "102") + heading("43", "A") +
+         root("Quadrillage de 2 colonnes repérées par des lettres et de 1 ligne repérée par un nombre, avec des "
+              "jetons dans des cases, et un point d&#x27;interrogation dans une case",
+              "0 0 102 66", "102") + heading("43", "A") +
              heading("77", "B") +
              "<text dominant-baseline=\"central\" fill=\"currentColor\" font-size=\"13\" font-weight=\"600\" "
              "text-anchor=\"middle\" x=\"14\" y=\"41\">1</text>" +
@@ -167,7 +169,7 @@ std::vector<Drawing> exact_cases() {
              "fill=\"#1D3A57\" font-size=\"16\" font-weight=\"700\" text-anchor=\"middle\" x=\"60\" "
              "y=\"41\">?</text></g></svg>"},
         {"grid without columns or rows", "SquaredGrid", R"({"cols":0,"rows":-4,"unknownAt":null})",
-         root("Quadrillage repéré par lettres et par nombres", "0 0 34 32", "34") + "</svg>"},
+         root("Quadrillage de 0 colonnes repérées par des lettres et de 0 lignes repérées par des nombres", "0 0 34 32", "34") + "</svg>"},
     };
 }
 
@@ -184,8 +186,12 @@ TEST(ShapeFigures, AngleMarkChoice) {
         const char* label;
     };
     const Case cases[] = {
-        {90, true, "Angle de 90 degrés"},    {89.6, true, "Angle de 90 degrés"}, {90.4, true, "Angle de 90 degrés"},
-        {89.4, false, "Angle de 89 degrés"}, {0, false, "Angle de 0 degrés"},    {-30, false, "Angle de -30 degrés"},
+        {90, true, "Angle : deux demi-droites partant d&#x27;un même sommet, avec un petit carré au sommet, marqué 90°"},
+        {89.6, true, "Angle : deux demi-droites partant d&#x27;un même sommet, avec un petit carré au sommet, marqué 90°"},
+        {90.4, true, "Angle : deux demi-droites partant d&#x27;un même sommet, avec un petit carré au sommet, marqué 90°"},
+        {89.4, false, "Angle : deux demi-droites partant d&#x27;un même sommet, marqué 89°"},
+        {0, false, "Angle : deux demi-droites partant d&#x27;un même sommet, marqué 0°"},
+        {-30, false, "Angle : deux demi-droites partant d&#x27;un même sommet, marqué -30°"},
     };
     for (const auto& c : cases) {
         const std::string svg = draw("Angle", json{{"degrees", c.degrees}});

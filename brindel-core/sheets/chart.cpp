@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <vector>
@@ -66,8 +67,19 @@ std::optional<std::vector<Item>> read_items(const json& spec, const char* label_
     return items;
 }
 
-constexpr std::string_view chart_start =
-    "<svg viewBox=\"0 0 420 220\" width=\"420\" height=\"220\" xmlns=\"http://www.w3.org/2000/svg\" font-family=\"inherit\">";
+// An image for screen readers, named by what it shows: its kind and every value as written.
+std::string chart_start(std::string_view kind, const std::vector<Item>& items,
+                        const std::function<std::string(const Item&)>& value_of) {
+    std::string label(kind);
+    label += " : ";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i) label += " ; ";
+        label += items[i].label + " " + value_of(items[i]);
+    }
+    return "<svg viewBox=\"0 0 420 220\" width=\"420\" height=\"220\" xmlns=\"http://www.w3.org/2000/svg\" "
+           "font-family=\"inherit\" role=\"img\" aria-label=\"" +
+           escape_text(label) + "\">";
+}
 
 std::optional<std::string> bar_chart(const json& spec) {
     auto items = read_items(spec, "label", "value", true);
@@ -81,7 +93,9 @@ std::optional<std::string> bar_chart(const json& spec) {
     const double slot = 396 / n;
     const double bar = std::min(0.55 * slot, 56.0);
 
-    std::string out(chart_start);
+    std::string out = chart_start("Diagramme en barres", *items, [&](const Item& item) {
+        return format_number(item.value) + (unit ? " " + *unit : std::string());
+    });
     out += "<line x1=\"12\" y1=\"194\" x2=\"408\" y2=\"194\" stroke=\"currentColor\" stroke-opacity=\"0.25\"/>";
     for (std::size_t i = 0; i < items->size(); ++i) {
         const Item& item = (*items)[i];
@@ -116,7 +130,7 @@ std::optional<std::string> line_chart(const json& spec) {
     auto px = [&](std::size_t i) { return 34 + static_cast<double>(i) * step; };
     auto py = [&](double y) { return 194 - 180 * (y - lo) / range; };
 
-    std::string out(chart_start);
+    std::string out = chart_start("Courbe", *items, [](const Item& item) { return format_number(item.value); });
     out += "<line x1=\"34\" y1=\"194\" x2=\"404\" y2=\"194\" stroke=\"currentColor\" stroke-opacity=\"0.25\"/>";
     out += "<line x1=\"34\" y1=\"14\" x2=\"34\" y2=\"194\" stroke=\"currentColor\" stroke-opacity=\"0.25\"/>";
     out += fmt::format(
@@ -153,7 +167,9 @@ std::optional<std::string> pie_chart(const json& spec) {
     for (const Item& item : *items) total += item.value;
     if (!(total > 0)) return std::nullopt;
 
-    std::string out(chart_start);
+    std::string out = chart_start("Diagramme circulaire", *items, [&](const Item& item) {
+        return fmt::format("{:.0f}", std::round(item.value / total * 100) + 0.0) + " %";
+    });
     double angle = -std::numbers::pi / 2;
     for (std::size_t i = 0; i < items->size(); ++i) {
         const Item& item = (*items)[i];

@@ -7,14 +7,17 @@
 namespace brindel {
 namespace {
 
-const std::string head =
-    R"(<svg viewBox="0 0 420 220" width="420" height="220" xmlns="http://www.w3.org/2000/svg" font-family="inherit">)";
+// Charts are images named by what they show, for screen readers.
+std::string head(const std::string& label) {
+    return R"(<svg viewBox="0 0 420 220" width="420" height="220" xmlns="http://www.w3.org/2000/svg" font-family="inherit" role="img" aria-label=")" +
+           label + "\">";
+}
 
 std::optional<std::string> chart(const char* spec) { return render_chart(nlohmann::json::parse(spec)); }
 
 TEST(BarChart, SlotsBarsAndTexts) {
     const std::string expected =
-        head + R"(<line x1="12" y1="194" x2="408" y2="194" stroke="currentColor" stroke-opacity="0.25"/>)"
+        head("Diagramme en barres : a &amp; b 3 cm ; 2.5 &gt; 2 6 cm") + R"(<line x1="12" y1="194" x2="408" y2="194" stroke="currentColor" stroke-opacity="0.25"/>)"
                R"(<rect x="83.0" y="106.0" width="56.0" height="88.0" rx="6" fill="#1D3A57"/>)"
                R"(<text x="111.0" y="101.0" text-anchor="middle" font-size="12" fill="currentColor">3 cm</text>)"
                R"(<text x="111.0" y="210.0" text-anchor="middle" font-size="12" fill="currentColor" opacity="0.65">a &amp; b</text>)"
@@ -53,7 +56,7 @@ TEST(BarChart, NumericLabelsAndZeroValues) {
 
 TEST(LineChart, FlatLineOfTwoEqualValues) {
     const std::string expected =
-        head + R"(<line x1="34" y1="194" x2="404" y2="194" stroke="currentColor" stroke-opacity="0.25"/>)"
+        head("Courbe : lundi 5 ; 2 5") + R"(<line x1="34" y1="194" x2="404" y2="194" stroke="currentColor" stroke-opacity="0.25"/>)"
                R"(<line x1="34" y1="14" x2="34" y2="194" stroke="currentColor" stroke-opacity="0.25"/>)"
                R"(<text x="34" y="18" text-anchor="end" font-size="11" fill="currentColor" opacity="0.65" dx="-4">5</text>)"
                R"(<text x="34" y="194" text-anchor="end" font-size="11" fill="currentColor" opacity="0.65" dx="-4">5</text>)"
@@ -75,7 +78,7 @@ TEST(LineChart, PointsSpanTheScale) {
 
 TEST(PieChart, QuartersAndHalf) {
     const std::string expected =
-        head +
+        head("Diagramme circulaire : a 25 % ; b 25 % ; c 50 %") +
         R"svg(<path d="M 118 110 L 118.0 22.0 A 88 88 0 0 1 206.0 110.0 Z" fill="#1D3A57" stroke="var(--card, #fff)" stroke-width="1.5"/>)svg"
         R"(<rect x="232" y="20" width="12" height="12" rx="3" fill="#1D3A57"/>)"
         R"(<text x="252" y="30" font-size="12" fill="currentColor">a — 25%</text>)"

@@ -20,6 +20,7 @@ TEST(PrepareFigure, TypedSheetFigures) {
     ASSERT_TRUE(chart);
     EXPECT_EQ(chart->caption, "Légende");
     EXPECT_TRUE(std::get<std::string>(chart->content).starts_with("<svg viewBox"));
+    EXPECT_NE(std::get<std::string>(chart->content).find("role=\"img\" aria-label=\"Diagramme"), std::string::npos);
     EXPECT_FALSE(prepare_figure(ChartFigure{json::object(), "x"}));
     EXPECT_EQ(prepare_figure(ImageFigure{"a.png", "Un chat", std::nullopt}),
               (RenderedFigure{ImageContent{"a.png", "Un chat"}, std::nullopt}));

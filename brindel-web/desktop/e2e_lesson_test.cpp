@@ -137,11 +137,12 @@ TEST_F(Window, ChoicesAndALessonWithoutExercises) {
         ASSERT_TRUE(s.wait_text("Question " + std::to_string(tries + 2) + " / 3"));
     }
     shots(s, "lecon-choices");
-    // A wrong choice: the right one turns gold, the others fade.
+    // A wrong choice: the right one turns gold, the others fade (readable, no transparency).
     s.script("const b = [...document.querySelectorAll('[role=group] button')].find(b => b.textContent === '5' || "
              "b.textContent === '100 000'); b.click(); return '';");
     ASSERT_TRUE(s.wait_text("La bonne réponse était")) << s.body_text();
-    EXPECT_EQ(s.script("return String(document.querySelectorAll('[role=group] .opacity-40').length);"), "2");
+    EXPECT_EQ(s.script("return String(document.querySelectorAll('[role=group] .border-dashed[aria-disabled=true]').length);"),
+              "2");
     s.screenshot("lecon-choices-wrong");
     ASSERT_TRUE(s.wait_text("Continuer")) << s.body_text();
     press(s, "button", "Continuer");

@@ -159,6 +159,12 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     return TRUE;
 }
 
+// The window is named after the page, which the router titles after each screen's heading.
+void on_title_changed(WebKitWebView* view, GParamSpec*, gpointer window) {
+    const gchar* title = webkit_web_view_get_title(view);
+    if (title && *title) gtk_window_set_title(GTK_WINDOW(window), title);
+}
+
 WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
     return static_cast<WindowState*>(data)->view;
 }
@@ -348,6 +354,7 @@ int run_window(const WindowSettings& settings) {
     set_window_icon(GTK_WINDOW(app->window));
     gtk_container_add(GTK_CONTAINER(app->window), GTK_WIDGET(app->view));
     g_signal_connect(app->window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    g_signal_connect(app->view, "notify::title", G_CALLBACK(on_title_changed), app->window);
 
     WebKitWebView* view = app->view;
     app->host = make_desktop_host(Loop{[loop = &app->loop](std::function<void()> f) { loop->post(std::move(f)); },

@@ -199,8 +199,9 @@ Node Classe(std::string level) {
         img({cls("absolute inset-0 -z-20 size-full object-cover"), src(lv.fresco), alt("")}),
         div({cls("absolute inset-0 -z-10 bg-linear-to-t from-nuit-profonde/95 to-nuit-profonde/30")}),
         link(Route{route::Hall{}},
-             {cls("inline-flex w-fit items-center gap-2 rounded-full bg-white/10 px-3 py-1.5 text-sm "
-                  "backdrop-blur-sm hover:bg-white/20")},
+             // A solid night ground: the class picture behind may be light anywhere.
+             {cls("inline-flex w-fit items-center gap-2 rounded-full bg-nuit-profonde px-3 py-1.5 text-sm "
+                  "ring-1 ring-white/30 hover:bg-nuit")},
              component(Icon, std::string("ArrowLeft"), classes("size-4")), text("Les écoles")),
         div({cls("flex flex-col gap-5")},
             div({cls("flex items-center gap-4")},

@@ -165,6 +165,10 @@ Node Curriculum(std::string level, std::string subject) {
     const Host* host = use_context<HostCtx>().host;
     auto& nav = use_navigator<Route>();
     auto running = use_signal(std::optional<RunningTest>());
+    // Back from a test, the keyboard focus returns to the programme's heading.
+    use_effect([running] {
+        if (!running.get()) current_runtime().focus_heading(page_title);
+    });
     const std::string scope = level + "/" + subject;
     // The tests' own records of the current pupil, read again when the pupil changes.
     const FoyerCtx* foyer = try_use_context<FoyerCtx>();

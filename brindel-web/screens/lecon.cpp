@@ -165,7 +165,7 @@ Node ResumeBanner(std::size_t progress, std::size_t count, std::function<void()>
 Node Breadcrumb(std::string level, std::string level_label, std::string subject, std::string subject_title,
                 std::string lesson_title) {
     const char* step = "rounded-sm hover:text-foreground hover:underline underline-offset-4";
-    auto sep = [] { return li({aria("hidden", "true"), cls("text-muted-foreground/60")}, text("›")); };
+    auto sep = [] { return li({aria("hidden", "true"), cls("text-muted-foreground")}, text("›")); };
     return nav({aria("label", "Fil d'Ariane"), cls("text-muted-foreground text-sm")},
                ol({cls("flex flex-wrap items-center gap-x-2 gap-y-1")},
                   li({}, link(Route{route::Hall{}}, {cls(std::string(step) + " flex items-center gap-1")},
@@ -187,12 +187,16 @@ Node ChapterTrack(std::string level, std::string subject, ChapterUi chapter, std
                                 : "flex h-8 items-center gap-1.5 rounded-full border border-border bg-card px-2.5 font-medium "
                                   "text-muted-foreground text-xs";
         const auto best = best_score(carnet.attempts_of(item));
-        const char* score_style = !best        ? "text-muted-foreground/60 tabular-nums"
+        const char* score_style = !best        ? "text-muted-foreground tabular-nums"
                                   : *best < 80 ? "text-muted-foreground tabular-nums"
-                                               : "font-semibold text-or-sombre-survol tabular-nums";
+                                               : "font-semibold text-or-sombre-survol tabular-nums dark:text-or";
         chips.push_back(li({key(lesson.code)},
                            link(Route{route::Lecon{level, subject, lesson.code}},
-                                {cls(style), title(lesson.title), aria("current", is_current ? "step" : "false")},
+                                // Read by its title first, then what it shows (code and best score).
+                                {cls(style), title(lesson.title),
+                                 aria("label", best ? fmt::format("{}, {} {}%", lesson.title, lesson.code, *best)
+                                                    : fmt::format("{}, {}, pas encore faite", lesson.title, lesson.code)),
+                                 aria("current", is_current ? "step" : "false")},
                                 span({}, text(lesson.code)), text(" "),
                                 span({cls(score_style)}, text(best ? fmt::format("{}%", *best) : std::string("—"))))));
     }

@@ -131,6 +131,13 @@ TEST(LessonSession, TenTypedQuestionsWithTwoWrongRecordTwoErrorsOutOfTenAndSixte
         EXPECT_EQ(question_line(s), fmt::format("Question {} / 10", i + 1));
         EXPECT_EQ(s.app->get_by_test_id("question-prompt").text(), series[i].prompt);
         EXPECT_EQ(s.feedback(), "");
+        // The question is said in the live region and its field has the keyboard focus.
+        // (a no-break space alternates at its end, so that a repeated message is read again)
+        std::string said = s.app->get_by_test_id("annonces").text();
+        if (said.ends_with("\u00a0")) said.resize(said.size() - 2);
+        EXPECT_EQ(said, fmt::format("Question {} sur 10. {}", i + 1, series[i].prompt));
+        ASSERT_TRUE(s.app->focused());
+        EXPECT_EQ(s.app->focused()->id(), s.app->get_by_label("Votre réponse").id());
         const bool wrong = i == 2 || i == 7;
         // Spaces around a right answer do not matter.
         s.type(wrong ? "douze" : "  " + series[i].answer + " ");
@@ -156,6 +163,8 @@ TEST(LessonSession, TenTypedQuestionsWithTwoWrongRecordTwoErrorsOutOfTenAndSixte
     EXPECT_EQ(attempts[0].at, "2026-01-01T00:00:36.900Z");
     EXPECT_TRUE(s.notebook().done.empty()) << "practice never marks a lesson done";
     auto dialog = s.app->get_by_role("dialog");
+    ASSERT_TRUE(s.app->focused());
+    EXPECT_EQ(s.app->focused()->attr("data-recap-main"), "");
     EXPECT_NE(dialog.text().find("16/20"), std::string::npos) << dialog.text();
     EXPECT_NE(dialog.text().find("36 s"), std::string::npos) << dialog.text();
     EXPECT_NE(dialog.text().find("sur 10 questions"), std::string::npos);
@@ -175,12 +184,18 @@ TEST(LessonSession, FewerThanTenQuestionsAreMarkedOutOfTheirRealNumberAndChoices
             std::string wrong_choice;
             for (const auto& c : *q.choices)
                 if (c != q.answer) wrong_choice = c;
+            // The first choice has the keyboard focus.
+            ASSERT_TRUE(s.app->focused());
+            EXPECT_EQ(s.app->focused()->text(), q.choices->front());
             s.app->click(s.app->get_by_role("button", wrong_choice));
             EXPECT_EQ(s.feedback(), "La bonne réponse était " + q.answer);
             for (const auto& c : *q.choices) {
                 auto b = s.app->get_by_role("button", c);
                 EXPECT_EQ(b.has_class("bg-or/30"), c == q.answer) << c;
-                EXPECT_EQ(b.has_class("opacity-40"), c != q.answer) << c;
+                // Faded yet readable: no transparency, and still in the keyboard's reach.
+                EXPECT_EQ(b.has_class("border-dashed"), c != q.answer) << c;
+                EXPECT_FALSE(b.has_class("opacity-40"));
+                EXPECT_EQ(b.attr("aria-disabled"), "true");
             }
             // A second click during the pause changes nothing.
             s.app->click(s.app->get_by_role("button", q.answer));
@@ -234,10 +249,9 @@ TEST(LessonSession, BlankAnswersCannotBeSubmittedAndEnterDuringThePauseIsIgnored
     s.go_on(1);
     EXPECT_EQ(question_line(s), "Question 2 / 10");
     EXPECT_EQ(s.app->get_by_label("Votre réponse").value(), "");
-    // Each new question asks the page to focus its field.
-    EXPECT_GE(std::count_if(s.scripts.begin(), s.scripts.end(),
-                            [](const std::string& js) { return js.find("data-answer-field") != std::string::npos; }),
-              2);
+    // The new question's field has the keyboard focus.
+    ASSERT_TRUE(s.app->focused());
+    EXPECT_EQ(s.app->focused()->id(), s.app->get_by_label("Votre réponse").id());
 }
 
 TEST(LessonSession, ReviewingTheSheetKeepsTheQuestionTheErrorsAndTheTime) {
@@ -472,7 +486,8 @@ TEST(LessonRecap, ShowsTimeMarkAndChapterCountThenReviewOrNext) {
     s.app->get_by_role("button", "Commencer la leçon");
     s.app->get_by_text("20/20");
     s.app->get_by_text("sans faute");
-    EXPECT_EQ(s.app->get_by_role("link", "tables 100%").attr("aria-current"), "step");
+    EXPECT_EQ(s.app->get_by_role("link", "Les tables de multiplication, tables 100%").attr("aria-current"),
+              "step");
 
     finish_right(s, "Les tables de multiplication", 125);
     s.app->get_by_text("2 min 05 s");
@@ -564,12 +579,13 @@ TEST(LessonPage, ChipsScoresAttemptsAndDoneCounts) {
              R"({"at":"2025-01-04T13:05:00.000Z","errors":1,"total":10,"seconds":50}],)"
              R"("cm1/maths/lesson/moitie":[{"at":"2025-01-03T13:05:00.000Z","errors":3,"total":10,"seconds":61},)"
              R"({"at":"hier","errors":0,"total":0}]}})");
-    auto tables = s.app->get_by_role("link", "tables 90%");
+    // Chips read by their titles, not their codes.
+    auto tables = s.app->get_by_role("link", "Les tables de multiplication, tables 90%");
     EXPECT_EQ(tables.attr("title"), "Les tables de multiplication");
     EXPECT_EQ(tables.attr("aria-current"), "false");
     EXPECT_TRUE(tables.has_class("border-or/50"));
-    EXPECT_EQ(s.app->get_by_text("90%").attr("class"), "font-semibold text-or-sombre-survol tabular-nums");
-    auto moitie = s.app->get_by_role("link", "moitie 70%");
+    EXPECT_EQ(s.app->get_by_text("90%").attr("class"), "font-semibold text-or-sombre-survol tabular-nums dark:text-or");
+    auto moitie = s.app->get_by_role("link", "La moitié, moitie 70%");
     EXPECT_EQ(moitie.attr("aria-current"), "step");
     EXPECT_TRUE(moitie.has_class("bg-or/15"));
     EXPECT_EQ(s.app->get_by_text("70%").attr("class"), "text-muted-foreground tabular-nums");

@@ -95,7 +95,8 @@ Node LessonSession(Seance seance, AnswerFn on_answer, std::function<void()> on_c
     if (clickable) {
         std::optional<ChoiceReveal> reveal;
         if (status != AnswerStatus::Pending) reveal = ChoiceReveal{q.answer, status == AnswerStatus::Wrong};
-        answer_part = component(ChoiceButtons, *q.choices, std::move(reveal), std::function<void(std::string)>(answer));
+        answer_part = keyed(fmt::format("choices-{}", index),
+                            component(ChoiceButtons, *q.choices, std::move(reveal), std::function<void(std::string)>(answer)));
     } else {
         auto typed = board.typed;
         answer_part = keyed(fmt::format("form-{}", index),
@@ -107,6 +108,7 @@ Node LessonSession(Seance seance, AnswerFn on_answer, std::function<void()> on_c
 
     return section(
         {cls("rounded-2xl border bg-card p-5 shadow-sm sm:p-8"), aria("label", "Exercices"), test_id("lesson-board")},
+        keyed(fmt::format("annonce-{}", index), component(QuestionAnnounce, index + 1, count, q.prompt)),
         div({cls("flex items-center gap-4")},
             p({cls("shrink-0 font-medium text-muted-foreground text-sm tabular-nums")},
               text(fmt::format("Question {} / {}", index + 1, count))),
@@ -129,11 +131,8 @@ Node RecapRow(std::string label, std::string sublabel, std::string value) {
 Node LessonRecapCard(RecapInfo recap, std::function<void()> on_review,
                      std::function<void(std::optional<std::string>)> on_next) {
     // Keyboard users land on the main button; Escape goes back to the lesson.
-    auto* host = try_use_context<HostCtx>();
-    use_effect([host] {
-        if (host && host->host && host->host->run_script)
-            host->host->run_script("document.querySelector('[data-recap-main]')?.focus();");
-    });
+    auto main_button = use_node_ref();
+    use_effect([main_button] { focus_node(main_button); });
     std::vector<Node> rows;
     rows.push_back(component(RecapRow, std::string("Temps passé"), std::string("sur cette leçon"),
                              recap_time_text(recap.seconds)));
@@ -194,7 +193,7 @@ Node LessonRecapCard(RecapInfo recap, std::function<void()> on_review,
                 button({type("button"), on_click(on_review),
                         cls("h-11 rounded-md border border-input px-5 font-medium hover:bg-muted")},
                        text("Revoir la leçon")),
-                button({type("button"), data("recap-main", ""), on_click([on_next, next] { on_next(next); }),
+                button({type("button"), data("recap-main", ""), ref(main_button), on_click([on_next, next] { on_next(next); }),
                         cls("flex h-11 items-center justify-center gap-2 rounded-md bg-nuit px-5 font-semibold "
                             "text-white hover:bg-nuit-survol dark:bg-ciel dark:text-nuit-profonde")},
                        text(next ? "Leçon suivante" : "Retour aux leçons"),

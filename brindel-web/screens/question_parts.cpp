@@ -6,6 +6,8 @@
 #include "sheets/fiche_figure.hpp"
 #include "ui/runtime.hpp"
 
+#include <fmt/format.h>
+
 namespace brindel {
 
 using namespace ui;
@@ -27,6 +29,14 @@ Node QuestionPrompt(std::string prompt, bool with_figure) {
              text(std::move(prompt)));
 }
 
+Node QuestionAnnounce(std::size_t number, std::size_t count, std::string prompt) {
+    auto* annonces = try_use_context<Annonces>();
+    use_effect([annonces, number, count, prompt] {
+        if (annonces) annonces->annoncer(fmt::format("Question {} sur {}. {}", number, count, prompt));
+    });
+    return empty();
+}
+
 Node QuestionFigure(nlohmann::json figure, std::string block_classes) {
     auto prepared = prepare_figure_json(figure);
     if (!prepared) return empty();
@@ -35,17 +45,25 @@ Node QuestionFigure(nlohmann::json figure, std::string block_classes) {
 
 Node ChoiceButtons(std::vector<std::string> choices, std::optional<ChoiceReveal> reveal,
                    std::function<void(std::string)> on_answer) {
+    // The first choice of a question takes the keyboard focus (each question mounts anew).
+    auto first = use_node_ref();
+    const bool answered = reveal.has_value();
+    use_effect([first, answered] {
+        if (!answered) focus_node(first);
+    });
     std::vector<Node> buttons;
     buttons.reserve(choices.size());
     for (std::size_t i = 0; i < choices.size(); ++i) {
         const std::string& choice = choices[i];
         std::string classes = "min-h-12 max-w-full whitespace-normal rounded-md border px-4 py-2 text-base hover:bg-muted/40";
+        // Faded, yet readable (no transparency) and with the page's focus ring.
         if (reveal) {
             if (choice == reveal->expected) classes += " bg-or/30";
-            else if (reveal->wrong) classes += " opacity-40";
+            else if (reveal->wrong) classes += " border-dashed text-muted-foreground";
         }
         // Identity by position: two equal choice texts stay two buttons.
         buttons.push_back(button({key(std::to_string(i)), type("button"), cls(std::move(classes)), data("lu", choice_scope(i)),
+                                  when(i == 0, ref(first)), when(reveal.has_value(), aria("disabled", "true")),
                                   on_click([on_answer, choice] { on_answer(choice); })},
                                  text(choice)));
     }
@@ -56,11 +74,8 @@ Node ChoiceButtons(std::vector<std::string> choices, std::optional<ChoiceReveal>
 Node AnswerForm(std::string typed, bool locked, std::function<void(std::string)> on_typed,
                 std::function<void(std::string)> on_answer) {
     // Focus the field once it is in the page; a new question brings a new form.
-    auto* host = try_use_context<HostCtx>();
-    use_effect([host] {
-        if (host && host->host && host->host->run_script)
-            host->host->run_script("document.querySelector('input[data-answer-field]')?.focus();");
-    });
+    auto field = use_node_ref();
+    use_effect([field] { focus_node(field); });
     const bool blank = trim_unicode(typed).empty();
     auto submit = [typed, on_answer] {
         std::string answer(trim_unicode(typed));
@@ -68,7 +83,7 @@ Node AnswerForm(std::string typed, bool locked, std::function<void(std::string)>
     };
     return form({cls("mx-auto mt-6 flex w-full max-w-md flex-col gap-3 sm:flex-row"), on_submit(submit)},
                  input({type("text"), aria("label", "Votre réponse"), attr("inputmode", "numeric"),
-                        attr("autocomplete", "off"), attr("spellcheck", "false"), data("answer-field", ""),
+                        attr("autocomplete", "off"), attr("spellcheck", "false"), data("answer-field", ""), ref(field),
                         flag("autofocus", true), value(typed),
                         cls("h-12 min-w-0 rounded-md border border-input bg-card px-4 text-center text-lg sm:flex-1 "
                             "tabular-nums"),
@@ -84,7 +99,7 @@ Node AnswerFeedback(AnswerStatus status, std::string expected) {
     std::string tone = "min-h-7 text-center font-semibold text-lg";
     if (status == AnswerStatus::Right) {
         message = text("✦ Juste !");
-        tone += " text-[#0E9F8E]";
+        tone += " text-reussite";
     } else if (status == AnswerStatus::Wrong) {
         message = text(correction_text(expected));
         tone += " text-destructive";

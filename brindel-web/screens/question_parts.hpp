@@ -25,6 +25,10 @@ std::string correction_text(const std::string& expected);
 // The prompt, centred and bold: large without a figure, one size smaller with one.
 ui::Node QuestionPrompt(std::string prompt, bool with_figure);
 
+// Says a newly shown question in the page's live region ("Question 3 sur 10. <prompt>"); give it
+// a new key for each question.
+ui::Node QuestionAnnounce(std::size_t number, std::size_t count, std::string prompt);
+
 // A question's figure object drawn inside `Visuel`, in a block with the given classes; nothing
 // when the object cannot be drawn.
 ui::Node QuestionFigure(nlohmann::json figure, std::string block_classes);

@@ -56,18 +56,25 @@ Node Panne(std::string message) {
         if (retry) retry->retry();
     };
     return div({cls("mx-auto flex w-full max-w-2xl flex-col items-center gap-3 px-6 py-24 text-center")},
-               p({cls("font-semibold")}, text("Le contenu n'a pas pu être chargé.")),
+               h1({cls("font-semibold")}, text("Le contenu n'a pas pu être chargé.")),
                p({cls("text-sm text-muted-foreground")}, text(message)),
                a({href("/hall"), cls("text-sm underline underline-offset-4"), on_click(again)}, text("Réessayer")));
 }
 
+std::string page_title(const std::string& heading) {
+    if (heading.empty()) return "Marvelin Brindel";
+    return heading + " — Marvelin Brindel";
+}
+
 namespace {
 
-// Replaces the current location by the hall once rendered, so back never returns here.
-Node ToHall() {
-    auto& nav = use_navigator<Route>();
-    use_effect([&nav] { nav.replace(route::Hall{}); });
-    return empty();
+// Kept in the page from the start: a live region added with its message is not read out.
+// The same message said twice alternates a trailing no-break space, so that it is read again.
+Node LiveRegion(const Annonces* annonces) {
+    std::string said = annonces->message.get();
+    if (annonces->count.get() % 2 == 0 && !said.empty()) said += "\u00a0";
+    return div({cls("sr-only"), role("status"), aria("live", "polite"), aria("atomic", "true"), test_id("annonces")},
+               text(std::move(said)));
 }
 
 // The first screen: the children's chooser when a child is to be picked (two or more on this
@@ -88,13 +95,12 @@ Node ToStart() {
 }
 
 Node screen_of(const Route& r) {
+    if (std::holds_alternative<route::Introuvable>(r)) return component(Introuvable);
     return std::visit(
         [](const auto& v) -> Node {
             using V = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<V, route::Racine>) {
                 return component(ToStart);
-            } else if constexpr (std::is_same_v<V, route::Introuvable>) {
-                return component(ToHall);
             } else if constexpr (std::is_same_v<V, route::Eleves>) {
                 return component(ChoixEleve);
             } else if constexpr (std::is_same_v<V, route::Parents>) {
@@ -132,7 +138,12 @@ Node EspaceEleve(const Host* host, History* history, std::optional<std::string> 
     use_effect([&foyer, carnet] {
         if (!foyer.local.get()) carnet.follow_member(foyer.eleve_courant());
     });
-    return router<Route>({.routes = app_routes(), .screen = screen_of, .layout = Coquille, .history = history, .unmatched = {}});
+    return router<Route>({.routes = app_routes(),
+                          .screen = screen_of,
+                          .layout = Coquille,
+                          .history = history,
+                          .unmatched = {},
+                          .title = page_title});
 }
 
 // Everything that depends on the loaded content: mounted afresh at each retry.
@@ -147,6 +158,25 @@ Node Loaded(const Host* host, History* history) {
 
 }  // namespace
 
+Node Introuvable() {
+    auto& nav = use_navigator<Route>();
+    std::vector<Node> ways;
+    ways.push_back(link(Route{route::Hall{}}, {cls("inline-flex h-11 items-center rounded-md bg-nuit px-5 font-semibold "
+                                                   "text-white hover:bg-nuit-survol dark:bg-ciel dark:text-nuit-profonde")},
+                        text("Retour au hall")));
+    if (nav.can_go_back()) {
+        ways.push_back(button({type("button"), on_click([&nav] { nav.back(); }),
+                               cls("inline-flex h-11 items-center rounded-md border border-input px-5 font-medium "
+                                   "hover:bg-muted")},
+                              text("Page précédente")));
+    }
+    return main_({cls("mx-auto flex w-full max-w-2xl flex-col items-center gap-4 px-6 py-24 text-center")},
+                 h1({cls("font-heading text-4xl font-bold text-nuit dark:text-ciel")}, text("Page introuvable")),
+                 p({cls("text-muted-foreground")},
+                   text("Cette adresse ne mène à aucune page de Marvelin Brindel. Elle a peut-être changé.")),
+                 div({cls("mt-2 flex flex-wrap justify-center gap-3")}, std::move(ways)));
+}
+
 Node Coquille() {
     return fragment(component(PuceEleve), outlet<Route>(), component(PibouCoin), component(RememberScreen));
 }
@@ -155,9 +185,11 @@ Node App(const Host* host, History* history) {
     auto attempt = use_signal(0);
     provide_context(HostCtx{host});
     provide_context(ContentRetry{[attempt] { attempt.update([](int& n) { ++n; }); }});
+    auto& annonces = provide_context(Annonces{Signal<std::string>(std::string()), Signal<unsigned>(0u)});
     return fragment(keyed(std::to_string(attempt.get()), component(Loaded, host, history)),
+                    component(LiveRegion, &annonces),
                     p({cls("pointer-events-none fixed bottom-2 left-3 z-50 select-none text-[11px] "
-                           "text-muted-foreground/70 tabular-nums")},
+                           "text-muted-foreground tabular-nums")},
                       text(fmt::format("Marvelin Brindel · {}", kVersion))));
 }
 

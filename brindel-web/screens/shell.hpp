@@ -9,6 +9,7 @@
 #include "host.hpp"
 #include "ui/node.hpp"
 #include "ui/router.hpp"
+#include "ui/signal.hpp"
 
 namespace brindel {
 
@@ -72,11 +73,27 @@ struct ContentRetry {
     std::function<void()> retry;
 };
 
+// The page's polite live region: what is said there is read out by screen readers without
+// moving the focus (a new question, say).
+struct Annonces {
+    ui::Signal<std::string> message;
+    ui::Signal<unsigned> count;
+    void annoncer(std::string text) const {
+        message.set(std::move(text));
+        count.update([](unsigned& n) { ++n; });
+    }
+};
+
 // The root: contexts, router and version badge. The history is the one the page follows.
 ui::Node App(const Host* host, ui::History* history);
+
+// The window's title for a screen whose main heading reads `heading`.
+std::string page_title(const std::string& heading);
 
 ui::Node Coquille();
 ui::Node Patience(std::string what);
 ui::Node Panne(std::string message);
+// An address that names no page: says so, with the way back to the hall.
+ui::Node Introuvable();
 
 }  // namespace brindel

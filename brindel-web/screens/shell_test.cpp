@@ -67,12 +67,41 @@ TEST(Shell, StartsOnTheHallByReplacementWithTheVersionBadge) {
     EXPECT_TRUE(badge.has_class("text-[11px]"));
 }
 
-TEST(Shell, UnknownPathsLandOnTheHall) {
-    for (const char* start : {"/foo/bar", "/classe", "/"}) {
+TEST(Shell, TheRootLandsOnTheHall) {
+    Shell s("/");
+    EXPECT_EQ(s.history.path(), "/hall");
+    EXPECT_EQ(s.history.entries().size(), 1u);
+}
+
+// An unknown address says so (focus and title on its heading) and leads back to the hall.
+TEST(Shell, UnknownPathsShowThePageNotFoundWithAWayBack) {
+    for (const char* start : {"/foo/bar", "/classe"}) {
+        SCOPED_TRACE(start);
         Shell s(start);
-        EXPECT_EQ(s.history.path(), "/hall") << start;
-        EXPECT_EQ(s.history.entries().size(), 1u) << start;
+        s.load();
+        EXPECT_EQ(s.history.path(), start);
+        auto heading = s.app->get_by_role("heading", "Page introuvable");
+        ASSERT_TRUE(s.app->focused());
+        EXPECT_EQ(s.app->focused()->id(), heading.id());
+        EXPECT_EQ(s.app->dom.title, "Page introuvable — Marvelin Brindel");
+        EXPECT_FALSE(s.app->query_by_text("Page précédente"));  // nothing to go back to
+        s.app->click(s.app->get_by_role("link", "Retour au hall"));
+        EXPECT_EQ(s.history.path(), "/hall");
     }
+    Shell s("/hall");
+    s.history.push("/nulle/part");
+    s.app->run_until_idle();
+    s.app->click(s.app->get_by_role("button", "Page précédente"));
+    EXPECT_EQ(s.history.path(), "/hall");
+}
+
+// Every change of screen is announced by its heading: focus and window title.
+TEST(Shell, TheLiveRegionIsInThePageFromTheStart) {
+    Shell s;
+    auto region = s.app->get_by_test_id("annonces");
+    EXPECT_EQ(region.attr("aria-live"), "polite");
+    EXPECT_EQ(region.attr("role"), "status");
+    EXPECT_EQ(region.text(), "");
 }
 
 // The program opens where the pupil was, per pupil; a kept path that names no screen opens the hall.

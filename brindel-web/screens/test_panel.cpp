@@ -49,13 +49,9 @@ constexpr const char* kVioletCard = "rounded-2xl border-2 border-[#6c5ce7]/40 bg
 
 using Answer = std::function<void(std::optional<std::string>)>;
 
-// The choices of a new question take the keyboard focus (the typed-answer form focuses itself),
-// so a keyboard user goes from one question to the next without tabbing through the card.
-Node FocusedChoices(const Host* host, std::vector<std::string> choices, Answer answer) {
-    use_effect([host] {
-        if (host && host->run_script)
-            host->run_script("document.querySelector('[aria-label=\"Choix de réponses\"] button')?.focus();");
-    });
+// The choices of a new question take the keyboard focus (as the typed-answer form does), so a
+// keyboard user goes from one question to the next without tabbing through the card.
+Node FocusedChoices(std::vector<std::string> choices, Answer answer) {
     return component(ChoiceButtons, std::move(choices), std::optional<ChoiceReveal>(),
                      std::function<void(std::string)>([answer](std::string c) { answer(std::move(c)); }));
 }
@@ -65,6 +61,8 @@ Node FocusedChoices(const Host* host, std::vector<std::string> choices, Answer a
 Node KnowledgeTestPanel(std::string title, std::vector<TestEntry> entries, std::vector<LessonRefUi> lessons,
                         OpenLesson on_open, FinishTest on_finish, CloseTest on_close) {
     const Host* host = use_context<HostCtx>().host;
+    // The first choice (or the answer field) has the focus; the window is named after the test.
+    use_effect([title] { set_page_title(page_title(title)); });
     auto answers = use_signal(std::vector<std::optional<std::string>>(entries.size()));
     auto index = use_signal(std::size_t{0});
     auto typed = use_signal(std::string());
@@ -102,7 +100,7 @@ Node KnowledgeTestPanel(std::string title, std::vector<TestEntry> entries, std::
     question.push_back(component(QuestionPrompt, q.prompt, with_figure));
     if (q.multiple_choice) {
         question.push_back(keyed("choices-" + std::to_string(at),
-                                 component(FocusedChoices, host, q.choices.value_or(std::vector<std::string>{}), answer)));
+                                 component(FocusedChoices, q.choices.value_or(std::vector<std::string>{}), answer)));
     } else {
         // A new form for each question, so that its field takes the focus again.
         question.push_back(keyed("form-" + std::to_string(at),
@@ -118,11 +116,12 @@ Node KnowledgeTestPanel(std::string title, std::vector<TestEntry> entries, std::
 
     return section(
         {cls(kVioletCard), aria("label", "Test de connaissances")},
+        keyed(fmt::format("annonce-{}", at), component(QuestionAnnounce, at + 1, shared_entries->size(), q.prompt)),
         div({cls("flex items-center gap-3")},
             span({cls("inline-flex flex-none items-center gap-1 rounded-full bg-[#6c5ce7] px-2.5 py-0.5 text-xs "
                       "font-semibold text-white")},
                  component(Icon, std::string("GraduationCap"), std::optional<std::string>("size-3.5")), text("Test")),
-            p({cls("min-w-0 flex-1 truncate text-sm text-muted-foreground")}, text(title)),
+            h1({cls("min-w-0 flex-1 truncate text-sm font-normal font-sans text-muted-foreground")}, text(title)),
             span({cls("flex-none text-sm font-semibold tabular-nums")},
                  text(fmt::format("{} / {}", at + 1, shared_entries->size())))),
         div({cls("mt-4 flex gap-1"), aria("hidden", "true")}, std::move(marks)),
@@ -139,6 +138,7 @@ Node KnowledgeTestPanel(std::string title, std::vector<TestEntry> entries, std::
 
 Node TestBoard(std::string title, std::vector<LessonRefUi> acquired, std::vector<LessonRefUi> to_review, unsigned correct,
                unsigned total, unsigned mark, OpenLesson on_open, CloseTest on_close) {
+    use_effect([] { current_runtime().focus_heading(page_title); });
     Node review = empty();
     if (to_review.empty()) {
         review = p({cls("rounded-xl border border-or bg-or/25 p-4 text-sm font-medium dark:border-or-sombre "
@@ -181,7 +181,7 @@ Node TestBoard(std::string title, std::vector<LessonRefUi> acquired, std::vector
     return section(
         {cls(std::string(kVioletCard) + " flex flex-col gap-5"), aria("label", "Résultat du test")},
         div({}, p({cls("text-xs font-semibold uppercase tracking-widest text-muted-foreground")}, text("Résultat du test")),
-            h2({cls("mt-1 text-2xl font-bold text-nuit dark:text-ciel")}, text(title))),
+            h1({cls("mt-1 text-2xl font-bold text-nuit dark:text-ciel")}, text(title))),
         div({cls("flex flex-col gap-1")},
             p({cls("flex items-baseline gap-2")},
               span({cls("font-heading text-7xl font-bold leading-none text-[#6c5ce7] tabular-nums")},

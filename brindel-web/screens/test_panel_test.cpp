@@ -78,6 +78,9 @@ TEST(KnowledgeTestPanel, AsksOneQuestionAfterTheOtherWithoutFeedback) {
     EXPECT_EQ(app.get_by_role("button", "4").attr("class"),
               "min-h-12 max-w-full whitespace-normal rounded-md border px-4 py-2 text-base hover:bg-muted/40");
     EXPECT_EQ(app.query_by_text("Valider"), std::nullopt);
+    // Each new question's answer controls take the keyboard focus: the first choice here.
+    ASSERT_TRUE(app.focused());
+    EXPECT_EQ(app.focused()->text(), "3");
 
     t.choose("3");  // wrong, and nothing says so
     EXPECT_EQ(app.get_by_text("2 / 4").tag(), "span");
@@ -88,10 +91,9 @@ TEST(KnowledgeTestPanel, AsksOneQuestionAfterTheOtherWithoutFeedback) {
     auto field = app.get_by_label("Votre réponse");
     EXPECT_EQ(field.attr("inputmode"), "numeric");
     EXPECT_TRUE(t.finished.empty());
-    // Each new question's answer controls take the keyboard focus.
-    EXPECT_EQ(t.scripts, (std::vector<std::string>{
-                             "document.querySelector('[aria-label=\"Choix de réponses\"] button')?.focus();",
-                             "document.querySelector('input[data-answer-field]')?.focus();"}));
+    ASSERT_TRUE(app.focused());
+    EXPECT_EQ(app.focused()->id(), field.id());
+    EXPECT_TRUE(t.scripts.empty()) << "the page is driven by typed commands, not scripts";
 }
 
 TEST(KnowledgeTestPanel, BlankTypedAnswersDoNothingAndSpacesAroundAreTrimmed) {
@@ -162,7 +164,9 @@ TEST(KnowledgeTestPanel, OutcomesAndTheirResultCard) {
         ASSERT_EQ(t.finished.size(), 1u);
         EXPECT_EQ(t.finished[0].first, c.outcome);
         app.get_by_text("Résultat du test");
-        EXPECT_EQ(app.get_by_role("heading", "C1 · Les nombres").tag(), "h2");
+        EXPECT_EQ(app.get_by_role("heading", "C1 · Les nombres").tag(), "h1");  // the result is a screen of its own
+        ASSERT_TRUE(app.focused());
+        EXPECT_EQ(app.focused()->text(), "C1 · Les nombres");
         app.get_by_text(std::to_string(c.outcome.mark));
         app.get_by_text("/ 20");
         app.get_by_text(c.line);

@@ -229,6 +229,9 @@ PibouCtx& provide_pibou(const Host& host) {
 }
 
 Node PibouPanneau(PibouChat chat, std::optional<PibouLesson> lesson, std::function<void()> send) {
+    // The question field takes the focus when the panel opens.
+    auto field = ui::use_node_ref();
+    ui::use_effect([field] { ui::focus_node(field); });
     const std::optional<bool> awake = chat.awake.get();
     const std::string& typed = chat.typed.get();
     const bool pending = chat.pending.get();
@@ -276,7 +279,7 @@ Node PibouPanneau(PibouChat chat, std::optional<PibouLesson> lesson, std::functi
                 notice ? p({cls("rounded-xl bg-muted px-3 py-2 text-xs text-muted-foreground")}, text(*notice))
                        : empty())),
         form({cls("flex items-center gap-2 border-t px-3 py-3"), on_submit(send)},
-             input({id("pibou-question"), type("text"), aria("label", kChampLabel), placeholder(kChampAide),
+             input({id("pibou-question"), ref(field), type("text"), aria("label", kChampLabel), placeholder(kChampAide),
                     attr("maxlength", std::to_string(kPibouMaxChars)), attr("autocomplete", "off"), value(typed),
                     on_input([chat](const std::string& v) { chat.typed.set(v); }),
                     cls("min-w-0 flex-1 rounded-full border border-input bg-background px-4 py-2 text-sm "
@@ -319,21 +322,18 @@ Node PibouCoin() {
 
     // Keeps the newest line in view, and moves the keyboard focus in and out of the panel.
     auto was_open = use_signal(false);
-    use_effect([chat, host, was_open] {
+    auto coin_button = use_node_ref();
+    use_effect([chat, host, was_open, coin_button] {
         const bool open = chat.open.get();
         chat.messages.get();
         chat.pending.get();
         chat.notice.get();
-        if (!host->run_script) return;
-        if (open) {
-            // After the next layout, so that a line added by this very render is measured.
-            host->run_script("requestAnimationFrame(() => { const f = document.getElementById('pibou-fil');"
-                             " if (f) f.scrollTop = f.scrollHeight; });");
-            if (!was_open.peek()) host->run_script("document.getElementById('pibou-question')?.focus();");
-        } else if (was_open.peek()) {
-            host->run_script("document.querySelector('.pibou-ticket-coin')?.focus();");
-        }
+        if (!open && was_open.peek()) focus_node(coin_button);
         was_open.set(open);
+        if (!host->run_script || !open) return;
+        // After the next layout, so that a line added by this very render is measured.
+        host->run_script("requestAnimationFrame(() => { const f = document.getElementById('pibou-fil');"
+                         " if (f) f.scrollTop = f.scrollHeight; });");
     });
 
     const std::optional<Route> route = nav.current();
@@ -375,7 +375,11 @@ Node PibouCoin() {
     return fragment(
         open ? component(PibouPanneau, chat, lesson, std::function<void()>(send)) : empty(),
         button({type("button"), cls("pibou-ticket-coin"), aria("expanded", open ? "true" : "false"),
-                aria("label", open ? kFermer : kOuvrir), aria("haspopup", "dialog"), on_click(toggle)},
+                aria("label", open ? kFermer : kOuvrir), aria("haspopup", "dialog"), on_click(toggle), ref(coin_button),
+                // Escape closes the panel from its ticket too, not only from inside it.
+                on_keydown([chat](const std::string& key) {
+                    if (key == "Escape" && chat.open.peek()) chat.open.set(false);
+                })},
                div({cls("ticket-card pibou-ticket")}, span({cls("pibou-ticket-nom")}, text(kNom)),
                    img({src("/pibou.png"), alt(""), cls("pibou-ticket-avatar")})),
                span({cls(std::string("pibou-ticket-pastille") + (asleep ? " pibou-ticket-pastille--sommeil" : ""))})));

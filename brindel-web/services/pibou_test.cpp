@@ -340,9 +340,18 @@ TEST(PibouPanel, CloseButtonAndEscapeClose) {
     t.app->click(close.front());
     EXPECT_FALSE(t.panel_shown());
     t.toggle();
-    t.app->keydown(t.field(), "Escape");
+    // Opening puts the keyboard in the question field; closing gives it back to the ticket.
+    ASSERT_TRUE(t.app->focused());
+    EXPECT_EQ(t.app->focused()->id(), t.field().id());
+    t.app->press("Escape");
     EXPECT_FALSE(t.panel_shown());
     EXPECT_EQ(t.ticket().attr("aria-expanded"), "false");
+    ASSERT_TRUE(t.app->focused());
+    EXPECT_EQ(t.app->focused()->id(), t.ticket().id());
+    // Escape on the ticket itself closes the open panel too.
+    t.toggle();
+    t.app->keydown(t.ticket(), "Escape");
+    EXPECT_FALSE(t.panel_shown());
 }
 
 }  // namespace

@@ -19,6 +19,9 @@ void Bridge::attach(Runtime& rt, History* history) {
 }
 
 void Bridge::send_edits(const std::vector<Edit>& edits) {
+    for (const auto& e : edits) {
+        if (e.op == Edit::Op::Focus) last_focus_ = e.id;
+    }
     if (!ready_ || edits.empty()) return;
     nlohmann::json list = nlohmann::json::array();
     for (const auto& e : edits) list.push_back(to_json(e));
@@ -50,7 +53,13 @@ std::optional<std::string> Bridge::receive(std::string_view text) {
         }
         nlohmann::json list = nlohmann::json::array();
         if (rt_) {
-            for (const auto& e : rt_->snapshot()) list.push_back(to_json(e));
+            bool focus_mounted = false;
+            for (const auto& e : rt_->snapshot()) {
+                focus_mounted = focus_mounted || (e.op == Edit::Op::CreateElement && e.id == last_focus_);
+                list.push_back(to_json(e));
+            }
+            // The first screen is rendered before the page is there: its focus is given now.
+            if (focus_mounted) list.push_back(to_json(Edit{Edit::Op::Focus, last_focus_, 0, 0, {}, {}}));
         }
         send_(nlohmann::json{{"type", "edits"}, {"reset", true}, {"edits", std::move(list)}}.dump());
         return std::nullopt;

@@ -4,6 +4,8 @@
 // Native → page (one JSON object per message):
 //   {"type":"edits","reset":false,"edits":[["el",3,"div"],["insert",0,3,0],…]}
 //       reset:true first empties the root container (sent after the page (re)loads).
+//       Page commands are edits too, applied in order: ["focus",id], ["scrolltop"],
+//       ["highlight",id,first,last], ["title","…"] (see Edit in runtime.hpp).
 //   {"type":"location","mode":"push"|"replace"|"back","path":"/hall"}
 //       mirrors the native history in the page's history (back: the page goes back itself).
 //   {"type":"mark","scope":"question","first":2,"last":3}
@@ -56,6 +58,8 @@ private:
     Runtime* rt_ = nullptr;
     History* history_ = nullptr;
     bool ready_ = false;
+    // The node last given the focus, given it again in the snapshot of a page that (re)loads.
+    NodeId last_focus_ = 0;
 };
 
 }  // namespace brindel::ui

@@ -72,6 +72,26 @@
     el.removeAttribute(name);
   }
 
+  var FOCUSABLE = /^(A|BUTTON|INPUT|SELECT|TEXTAREA|SUMMARY)$/;
+
+  // A heading or a panel that takes the focus by command becomes focusable by script only.
+  function focusNode(el) {
+    if (!el || el.nodeType !== 1) return;
+    if (!FOCUSABLE.test(el.tagName) && !el.hasAttribute("tabindex")) el.setAttribute("tabindex", "-1");
+    el.focus();
+  }
+
+  // Words are elements numbered by a data-mot attribute; those in first..last get data-lu.
+  function highlight(el, first, last) {
+    if (!el || el.nodeType !== 1) return;
+    var words = el.querySelectorAll("[data-mot]");
+    for (var i = 0; i < words.length; i++) {
+      var n = parseInt(words[i].getAttribute("data-mot"), 10);
+      if (n >= first && n <= last) words[i].setAttribute("data-lu", "");
+      else words[i].removeAttribute("data-lu");
+    }
+  }
+
   function apply(e) {
     var op = e[0];
     var n;
@@ -114,6 +134,18 @@
         break;
       case "unlisten":
         if (listening.has(e[1])) listening.get(e[1]).delete(e[2]);
+        break;
+      case "focus":
+        focusNode(nodes.get(e[1]));
+        break;
+      case "scrolltop":
+        window.scrollTo(0, 0);
+        break;
+      case "highlight":
+        highlight(nodes.get(e[1]), e[2], e[3]);
+        break;
+      case "title":
+        document.title = e[1];
         break;
       default:
         throw new Error("unknown edit " + op);
@@ -173,11 +205,80 @@
     if (range) highlights.set(READING, new Highlight(range));
   }
 
+  // ---- modal dialogs (aria-modal="true"): the keyboard stays inside while one is open, and
+  // the focus goes back where it was (or to the page's heading) when it closes.
+  var TABBABLE = 'a[href], button:not([disabled]), input:not([disabled]), select:not([disabled]), ' +
+      'textarea:not([disabled]), summary, [tabindex]:not([tabindex="-1"])';
+  var modalOpen = false;
+  var focusBeforeModal = null;  // the last element focused outside any dialog
+  var focusOutside = null;
+
+  function openModal() {
+    var r = root();
+    return r.querySelector ? r.querySelector('[aria-modal="true"]') : null;
+  }
+
+  function tabbables(m) {
+    var all = m.querySelectorAll(TABBABLE);
+    var out = [];
+    for (var i = 0; i < all.length; i++) {
+      if (all[i].getClientRects === undefined || all[i].getClientRects().length > 0) out.push(all[i]);
+    }
+    return out;
+  }
+
+  function onFocusIn(ev) {
+    var m = openModal();
+    if (!m) {
+      focusOutside = ev.target;
+      return;
+    }
+    if (m.contains(ev.target)) return;
+    var list = tabbables(m);
+    if (list.length) list[0].focus();
+  }
+
+  function onTab(ev) {
+    if (ev.key !== "Tab") return;
+    var m = openModal();
+    if (!m) return;
+    var list = tabbables(m);
+    if (!list.length) {
+      ev.preventDefault();
+      return;
+    }
+    var first = list[0], last = list[list.length - 1], active = document.activeElement;
+    var leaving = !m.contains(active) || (ev.shiftKey ? active === first : active === last);
+    if (leaving) {
+      ev.preventDefault();
+      (ev.shiftKey ? last : first).focus();
+    }
+  }
+
+  function afterEdits() {
+    var m = openModal();
+    if (m && !modalOpen) {
+      modalOpen = true;
+      focusBeforeModal = focusOutside;
+    } else if (!m && modalOpen) {
+      modalOpen = false;
+      var back = focusBeforeModal;
+      focusBeforeModal = null;
+      if (back && back.isConnected) {
+        back.focus();
+      } else {
+        var h1 = root().querySelector ? root().querySelector("h1") : null;
+        if (h1) focusNode(h1);
+      }
+    }
+  }
+
   function receive(message) {
     if (typeof message === "string") message = JSON.parse(message);
     if (message.type === "edits") {
       if (message.reset) clearRoot();
       for (var i = 0; i < message.edits.length; i++) apply(message.edits[i]);
+      afterEdits();
     } else if (message.type === "location") {
       location(message);
     } else if (message.type === "mark") {
@@ -237,6 +338,10 @@
     clearRoot();
     var r = root();
     for (var i = 0; i < EVENTS.length; i++) r.addEventListener(EVENTS[i], onEvent, false);
+    if (typeof document.addEventListener === "function") {
+      document.addEventListener("keydown", onTab, true);
+      document.addEventListener("focusin", onFocusIn, true);
+    }
     window.addEventListener("popstate", function () {
       if (ignorePops > 0) {
         ignorePops -= 1;

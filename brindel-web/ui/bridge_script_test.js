@@ -58,6 +58,15 @@ class FakeElement extends FakeNode {
   setAttribute(n, v) { this.attributes.set(n, String(v)); }
   getAttribute(n) { return this.attributes.has(n) ? this.attributes.get(n) : null; }
   removeAttribute(n) { this.attributes.delete(n); }
+  hasAttribute(n) { return this.attributes.has(n); }
+  focus() { this.ownerDocument.activeElement = this; }
+  querySelectorAll(selector) {
+    assert.strictEqual(selector, "[data-mot]");
+    const out = [];
+    const walk = (n) => n.childNodes.forEach((c) => { if (c.nodeType === 1) { if (c.hasAttribute("data-mot")) out.push(c); walk(c); } });
+    walk(this);
+    return out;
+  }
   set innerHTML(html) { this.childNodes.forEach((c) => { c.parentNode = null; }); this.childNodes = []; this.rawHtml = html; }
   closest(selector) {
     assert.strictEqual(selector, "a[href]");
@@ -199,6 +208,33 @@ function fire(page, target, type, extra) {
   query.matches = true;
   query.listeners.forEach((fn) => fn());
   assert.deepStrictEqual([...classes], ["dark"]);
+}
+
+// Page commands: focus (a heading is made focusable by script only; a button stays as it is),
+// scroll, highlighted words, title. A command on a node gone meanwhile does nothing.
+{
+  let scrolled = 0;
+  const page = makePage((win) => { win.scrollTo = (x, y) => { assert.deepStrictEqual([x, y], [0, 0]); scrolled += 1; }; });
+  const edits = [["el", 1, "h1"], ["insert", 0, 1, 0], ["el", 2, "button"], ["insert", 0, 2, 0], ["el", 3, "p"]];
+  for (let w = 0; w < 4; w++) edits.push(["el", 10 + w, "span"], ["attr", 10 + w, "data-mot", String(w)], ["insert", 3, 10 + w, 0]);
+  edits.push(["insert", 0, 3, 0]);
+  page.bridge.receive({type: "edits", reset: true, edits});
+  const [h1, btn, para] = page.app.childNodes;
+  page.bridge.receive({type: "edits", reset: false, edits: [["focus", 1], ["title", "La leçon — Marvelin Brindel"], ["scrolltop"]]});
+  assert.strictEqual(page.doc.activeElement, h1);
+  assert.strictEqual(h1.getAttribute("tabindex"), "-1");
+  assert.strictEqual(page.doc.title, "La leçon — Marvelin Brindel");
+  assert.strictEqual(scrolled, 1);
+  page.bridge.receive({type: "edits", reset: false, edits: [["focus", 2], ["focus", 99]]});
+  assert.strictEqual(page.doc.activeElement, btn);
+  assert.strictEqual(btn.getAttribute("tabindex"), null);
+  const lit = () => para.childNodes.filter((c) => c.hasAttribute("data-lu")).map((c) => c.getAttribute("data-mot"));
+  page.bridge.receive({type: "edits", reset: false, edits: [["highlight", 3, 1, 2]]});
+  assert.deepStrictEqual(lit(), ["1", "2"]);
+  page.bridge.receive({type: "edits", reset: false, edits: [["highlight", 3, 3, 3]]});
+  assert.deepStrictEqual(lit(), ["3"]);
+  page.bridge.receive({type: "edits", reset: false, edits: [["highlight", 3, 0, -1]]});
+  assert.deepStrictEqual(lit(), []);
 }
 
 console.log("bridge script: ok");

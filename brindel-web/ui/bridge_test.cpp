@@ -58,6 +58,24 @@ TEST(Bridge, NothingIsSentBeforeTheWholePageOnReady) {
     EXPECT_EQ(page.sent.back()["edits"], page.sent[1]["edits"]);
 }
 
+Node Titled() {
+    auto heading = use_node_ref();
+    use_effect([heading] { focus_node(heading); });
+    return h1({ref(heading)}, "Les écoles");
+}
+
+// The first screen is rendered before the page has loaded: its focus comes with the snapshot.
+TEST(Bridge, AFocusGivenBeforeThePageIsReadyComesWithTheSnapshot) {
+    Page page;
+    page.rt.mount(component(Titled));
+    EXPECT_TRUE(page.sent.empty());
+    EXPECT_EQ(page.bridge.receive(R"({"type":"ready"})"), std::nullopt);
+    ASSERT_EQ(page.sent.size(), 2u);
+    EXPECT_EQ(page.sent[1]["edits"].back(), json::parse(R"(["focus",1])"));
+    ASSERT_TRUE(page.dom.focused);
+    EXPECT_EQ(page.dom.find(*page.dom.focused)->tag, "h1");
+}
+
 TEST(Bridge, EventsComeBackAsEditMessages) {
     Page page;
     page.rt.mount(component(Count));

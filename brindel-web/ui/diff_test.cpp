@@ -190,10 +190,13 @@ TEST(Edits, WireFormRoundTrips) {
         {Edit::Op::RemoveAttr, 3, 0, 0, "title", ""},  {Edit::Op::SetText, 5, 0, 0, "", "z"},
         {Edit::Op::SetHtml, 3, 0, 0, "", "<b>"},       {Edit::Op::Insert, 3, 0, 7, "", ""},
         {Edit::Op::Remove, 3, 0, 0, "", ""},           {Edit::Op::Listen, 3, 0, 0, "click", ""},
-        {Edit::Op::Unlisten, 3, 0, 0, "input", ""},
+        {Edit::Op::Unlisten, 3, 0, 0, "input", ""},    {Edit::Op::Focus, 3, 0, 0, "", ""},
+        {Edit::Op::ScrollTop, 0, 0, 0, "", ""},        {Edit::Op::Highlight, 3, 0, 0, "", "", 2, 5},
+        {Edit::Op::Title, 0, 0, 0, "", "La leçon — «x»"},
     };
     for (const auto& e : all) EXPECT_EQ(edit_from_json(to_json(e)), e) << describe(e);
     EXPECT_EQ(to_json(all[7]).dump(), R"(["insert",0,3,7])");
+    EXPECT_EQ(to_json(all[13]).dump(), R"(["highlight",3,2,5])");
     EXPECT_THROW(edit_from_json(nlohmann::json::parse(R"(["bogus",1])")), std::invalid_argument);
     EXPECT_THROW(edit_from_json(nlohmann::json::parse(R"(["attr",1])")), std::invalid_argument);
     EXPECT_THROW(edit_from_json(nlohmann::json::parse(R"({"op":"el"})")), std::invalid_argument);

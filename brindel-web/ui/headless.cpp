@@ -153,6 +153,8 @@ std::size_t Dom::detached_count() const {
 }
 
 void Dom::forget(DomNode* n) {
+    if (focused == n->id) focused.reset();
+    if (highlight && highlight->id == n->id) highlight.reset();
     for (DomNode* c : n->children) forget(c);
     n->children.clear();
     nodes_.erase(n->id);
@@ -267,6 +269,30 @@ void Dom::apply(const std::vector<Edit>& edits) {
             n->listening.erase(std::remove(n->listening.begin(), n->listening.end(), e.name), n->listening.end());
             break;
         }
+        case Edit::Op::Focus: {
+            DomNode* n = need(e.id, "focus");
+            if (n->is_text) throw std::logic_error("focus on a text node");
+            // A detached node cannot take the focus in a page either.
+            bool attached = false;
+            for (DomNode* p = n; p; p = p->parent) attached = attached || p == root_;
+            if (attached) focused = n->id;
+            break;
+        }
+        case Edit::Op::ScrollTop:
+            ++scrolls_to_top;
+            break;
+        case Edit::Op::Highlight: {
+            need(e.id, "highlight");
+            if (e.first > e.last) {
+                highlight.reset();
+            } else {
+                highlight = Highlight{e.id, e.first, e.last};
+            }
+            break;
+        }
+        case Edit::Op::Title:
+            title = e.value;
+            break;
         }
     }
 }
@@ -630,7 +656,18 @@ void TestApp::keydown(const Found& f, std::string key) {
 
 void TestApp::focus(const Found& f) {
     f.node();
+    dom.focused = f.id();
     fire(f.id(), Event{"focus", ""});
+}
+
+std::optional<Found> TestApp::focused() const {
+    if (!dom.focused || !dom.find(*dom.focused)) return std::nullopt;
+    return Found(this, *dom.focused);
+}
+
+void TestApp::press(std::string key) {
+    auto f = focused();
+    keydown(f ? *f : Found(this, root_id), std::move(key));
 }
 
 void TestApp::blur(const Found& f) {

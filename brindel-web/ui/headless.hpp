@@ -55,6 +55,17 @@ public:
     // contributes its text without tags.
     static std::string text_of(const DomNode& n);
 
+    // What the page commands did: the node holding the keyboard focus (none: the page body; a
+    // removed node loses it), the title, the scrolls to the top and the highlighted words.
+    std::optional<NodeId> focused;
+    std::string title;
+    int scrolls_to_top = 0;
+    struct Highlight {
+        NodeId id;
+        int first, last;
+    };
+    std::optional<Highlight> highlight;
+
 private:
     DomNode* need(NodeId id, const char* what);
     void forget(DomNode* n);
@@ -117,13 +128,18 @@ public:
     void submit(const Found& f);                    // a form, or an element inside one
     // "Enter" in a one-line field then submits its form, as a browser does.
     void keydown(const Found& f, std::string key);
-    void focus(const Found& f);
+    void focus(const Found& f);  // the user moves the focus there
     void blur(const Found& f);
 
     void run_until_idle();
     void advance(std::int64_t ms);
 
     std::string html() const { return dom.html(); }
+
+    // The element holding the keyboard focus, if any.
+    std::optional<Found> focused() const;
+    // A key pressed by the user: keydown on the focused element (or the root container).
+    void press(std::string key);
 
     VirtualLoop loop;
     Dom dom;

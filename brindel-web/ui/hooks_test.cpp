@@ -333,5 +333,65 @@ TEST(Identity, TypedTextOfAnUnboundFieldSurvivesRerenders) {
     EXPECT_EQ(note.value(), "abc");
 }
 
+// Refs name the page node of an element for page commands: the focus, and the words read aloud.
+struct RefWorld {
+    Signal<int> question{1};
+    Signal<bool> show{true};
+    NodeRef kept;
+};
+
+Node Quiz(RefWorld* w) {
+    auto first = use_node_ref();
+    w->kept = first;
+    const int q = w->question.get();
+    // A new question takes the focus to its first choice, which is a new element each time.
+    use_effect([w, first] {
+        (void)w->question.get();
+        focus_node(first);
+    });
+    if (!w->show.get()) return p({}, "fini");
+    return div({}, keyed(std::to_string(q), button({ref(first)}, fmt::format("choix {}a", q))),
+               button({}, fmt::format("choix {}b", q)),
+               p({test_id("lu"), on_click([first] { highlight_words(first, 1, 3); })}, "mots"));
+}
+
+TEST(Refs, FollowTheMountedNodeAndCarryFocusAndHighlightCommands) {
+    RefWorld w;
+    TestApp app(component(Quiz, &w));
+    ASSERT_TRUE(app.focused());
+    EXPECT_EQ(app.focused()->text(), "choix 1a");
+
+    w.question.set(2);
+    app.run_until_idle();
+    EXPECT_EQ(app.focused()->text(), "choix 2a");
+
+    app.click(app.get_by_test_id("lu"));
+    ASSERT_TRUE(app.dom.highlight);
+    EXPECT_EQ(app.dom.highlight->id, app.get_by_text("choix 2a").id());
+    EXPECT_EQ(app.dom.highlight->last, 3);
+
+    // Once its element is gone a ref is empty, and commands through it do nothing.
+    w.show.set(false);
+    app.run_until_idle();
+    EXPECT_EQ(w.kept.id(), 0u);
+    EXPECT_FALSE(app.focused());
+    EXPECT_FALSE(app.dom.highlight);
+}
+
+TEST(PageCommands, TitleIsSentOnceAndReplayedForAReloadedPage) {
+    World w;
+    TestApp app(component(Uncontrolled, &w));
+    app.runtime.set_title("Le hall");
+    app.runtime.set_title("Le hall");
+    app.run_until_idle();
+    EXPECT_EQ(app.dom.title, "Le hall");
+    EXPECT_EQ(std::count_if(app.last_batch.begin(), app.last_batch.end(),
+                            [](const Edit& e) { return e.op == Edit::Op::Title; }),
+              1);
+    Dom reloaded;
+    reloaded.apply(app.runtime.snapshot());
+    EXPECT_EQ(reloaded.title, "Le hall");
+}
+
 }  // namespace
 }  // namespace brindel::ui

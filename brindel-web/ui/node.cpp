@@ -57,6 +57,12 @@ Prop key(std::string k) {
     p.value = std::move(k);
     return p;
 }
+Prop ref(const NodeRef& r) {
+    Prop p;
+    p.kind = Prop::Kind::Ref;
+    p.ref = r.handle();
+    return p;
+}
 Prop inner_html(std::string html) {
     Prop p;
     p.kind = Prop::Kind::Html;
@@ -138,6 +144,9 @@ Node element(std::string tag, Props props, std::vector<Node> children) {
             break;
         case Prop::Kind::Html:
             e.inner_html = std::move(p.value);
+            break;
+        case Prop::Kind::Ref:
+            e.ref = std::move(p.ref);
             break;
         }
     }

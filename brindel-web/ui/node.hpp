@@ -53,6 +53,7 @@ struct ComponentBody {
 
 struct ElementData {
     std::string tag;
+    std::shared_ptr<std::uint32_t> ref;  // receives the DOM node's id while mounted
     std::vector<Attr> attrs;
     std::vector<Listener> listeners;
     std::optional<std::string> inner_html;  // raw HTML; excludes children
@@ -78,16 +79,30 @@ struct Node {
     ElementData* element() { return std::get_if<ElementData>(&data); }
 };
 
+// A handle on the page node an element is mounted as, for the page commands that name a node
+// (focus, word highlighting). Copies share the handle; id() is 0 while nothing is mounted with it.
+class NodeRef {
+public:
+    NodeRef() : id_(std::make_shared<std::uint32_t>(0)) {}
+    std::uint32_t id() const { return *id_; }
+    bool operator==(const NodeRef& o) const { return id_ == o.id_; }
+    const std::shared_ptr<std::uint32_t>& handle() const { return id_; }
+
+private:
+    std::shared_ptr<std::uint32_t> id_;
+};
+
 // ---- properties of an element ---------------------------------------------------------------
 
 struct Prop {
-    enum class Kind : std::uint8_t { None, Attr, Listener, Key, Html };
+    enum class Kind : std::uint8_t { None, Attr, Listener, Key, Html, Ref };
     Kind kind = Kind::None;
     // Mutable so that an element can take them out of its (const) initializer list instead of
     // copying: a prop list is built for one element and used once.
     mutable std::string name;
     mutable std::string value;
     mutable Handler handler;
+    mutable std::shared_ptr<std::uint32_t> ref;
 };
 using Props = std::initializer_list<Prop>;
 
@@ -117,6 +132,8 @@ Prop for_(std::string value);  // <label for=…>
 Prop disabled(bool on = true);
 
 Prop key(std::string k);
+// Binds a NodeRef to this element.
+Prop ref(const NodeRef& r);
 // Raw HTML inside the element (sheets, figures, icons). Never pass text from outside input
 // that was not produced by a trusted renderer.
 Prop inner_html(std::string html);

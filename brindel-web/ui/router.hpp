@@ -272,6 +272,8 @@ struct RouterSetup {
     History* history = nullptr;
     // What the outlet shows for a path that no row matches (only without a catch-all row).
     std::function<Node(const std::string&)> unmatched{};
+    // The page's title for a screen whose main heading (h1) reads `heading`; none: the heading.
+    std::function<std::string(const std::string& heading)> title{};
 };
 
 namespace detail {
@@ -286,6 +288,14 @@ template <class R>
 Node OutletComponent() {
     auto& st = use_context<RouterState<R>>();
     const std::string& path = st.nav.history().path();
+    // At each change of location the new screen starts at the top, and the keyboard focus and
+    // the title follow its main heading once it is shown (a screen may load first).
+    use_effect([&st] {
+        (void)st.nav.history().path();
+        Runtime& rt = current_runtime();
+        rt.scroll_to_top();
+        rt.focus_heading(st.setup->title);
+    });
     auto r = st.setup->routes.parse(path);
     if (!r) {
         return keyed(path, st.setup->unmatched ? st.setup->unmatched(path) : empty());

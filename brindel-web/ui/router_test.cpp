@@ -284,6 +284,71 @@ TEST(Router, EachPathGetsAFreshScreen) {
     EXPECT_TRUE(app.query_by_text("vu 0"));  // state did not carry over from cm1
 }
 
+Node TitledApp(History* h) {
+    return router<Route>({.routes = table(),
+                          .screen = screen_of,
+                          .layout = Layout,
+                          .history = h,
+                          .title = [](const std::string& heading) { return heading + " — Essai"; }});
+}
+
+// Every change of location moves the keyboard focus to the new screen's heading, names the
+// page after it and scrolls to the top; the layout's parts are not headings and keep nothing.
+TEST(Router, FocusAndTitleFollowTheScreensHeading) {
+    History h("/classe/cm1");
+    TestApp app(component(TitledApp, &h), &h);
+    ASSERT_TRUE(app.focused());
+    EXPECT_EQ(app.focused()->id(), app.get_by_role("heading").id());
+    EXPECT_EQ(app.dom.title, "Classe cm1 — Essai");
+
+    app.focus(app.get_by_test_id("badge"));
+    const int scrolls = app.dom.scrolls_to_top;
+    h.push("/classe/cm2");
+    app.run_until_idle();
+    EXPECT_EQ(app.focused()->text(), "Classe cm2");
+    EXPECT_EQ(app.dom.title, "Classe cm2 — Essai");
+    EXPECT_EQ(app.dom.scrolls_to_top, scrolls + 1);
+
+    // Going back is a change of location too.
+    h.back();
+    app.run_until_idle();
+    EXPECT_EQ(app.focused()->text(), "Classe cm1");
+}
+
+Node SlowScreen() {
+    auto shown = use_signal(false);
+    use_effect([shown] { current_runtime().loop().schedule(500, [shown] { shown.set(true); }); });
+    return div({}, shown.get() ? h1({}, "Arrivé") : p({}, "Chargement…"), button({test_id("tot")}, "Tôt"));
+}
+
+Node SlowApp(History* h) {
+    return router<Route>({.routes = table(),
+                          .screen = [](const Route&) { return component(SlowScreen); },
+                          .layout = nullptr,
+                          .history = h});
+}
+
+// A screen that loads first gets the focus when its heading shows, unless the user acted before.
+TEST(Router, AHeadingShownLaterTakesTheFocusUnlessTheUserMovedFirst) {
+    History h("/hall");
+    TestApp app(component(SlowApp, &h), &h);
+    EXPECT_FALSE(app.focused());
+    EXPECT_TRUE(app.runtime.heading_pending());
+    app.advance(500);
+    ASSERT_TRUE(app.focused());
+    EXPECT_EQ(app.focused()->text(), "Arrivé");
+    EXPECT_EQ(app.dom.title, "Arrivé");
+
+    h.push("/classe/cm1");
+    app.run_until_idle();
+    app.focus(app.get_by_test_id("tot"));
+    app.press("Tab");
+    app.advance(500);
+    ASSERT_TRUE(app.focused());
+    EXPECT_EQ(app.focused()->id(), app.get_by_test_id("tot").id());
+    EXPECT_FALSE(app.runtime.heading_pending());
+}
+
 Node Lost() { return link(Route{Hall{}}, {}, "Hall"); }
 
 TEST(Router, LinksOutsideARouterFailLoudly) { EXPECT_THROW(TestApp app(component(Lost)), MissingContext); }

@@ -20,6 +20,7 @@ struct Mounted {
     std::vector<Attr> attrs;
     std::vector<Listener> listeners;
     std::optional<std::string> html;
+    std::shared_ptr<std::uint32_t> ref;
 
     std::string text;  // Text
 
@@ -187,6 +188,10 @@ struct Differ {
             for (auto& a : e.attrs) emit({Edit::Op::SetAttr, id, 0, 0, a.name, a.value});
             m->attrs = std::move(e.attrs);
             m->listeners = std::move(e.listeners);
+            if (e.ref) {
+                m->ref = std::move(e.ref);
+                *m->ref = id;
+            }
             std::vector<std::string> seen;
             for (auto& l : m->listeners) {
                 if (std::find(seen.begin(), seen.end(), l.event) != seen.end()) continue;
@@ -227,6 +232,7 @@ struct Differ {
     // Drops a mounted subtree: ids, scopes (effects cleaned up, tasks destroyed).
     void forget(Mounted& m) {
         for (auto& c : m.children) forget(*c);
+        if (m.ref && *m.ref == m.id) *m.ref = 0;
         if (m.id) rt.by_id_.erase(m.id);
         if (m.scope) {
             m.scope->unmounting = true;
@@ -306,6 +312,12 @@ struct Differ {
             if (!has(e.listeners, l.event)) emit({Edit::Op::Unlisten, id, 0, 0, l.event, {}});
         }
         m.listeners = std::move(e.listeners);
+
+        if (e.ref != m.ref) {
+            if (m.ref && *m.ref == id) *m.ref = 0;
+            m.ref = std::move(e.ref);
+        }
+        if (m.ref) *m.ref = id;
 
         if (e.inner_html) {
             if (!m.children.empty()) {
@@ -510,6 +522,11 @@ std::string describe(const Edit& e) {
     case Edit::Op::Remove: return "remove " + id;
     case Edit::Op::Listen: return "listen " + id + " " + e.name;
     case Edit::Op::Unlisten: return "unlisten " + id + " " + e.name;
+    case Edit::Op::Focus: return "focus " + id;
+    case Edit::Op::ScrollTop: return "scrolltop";
+    case Edit::Op::Highlight:
+        return "highlight " + id + " " + std::to_string(e.first) + ".." + std::to_string(e.last);
+    case Edit::Op::Title: return "title " + quoted(e.value);
     }
     return "?";
 }
@@ -528,6 +545,10 @@ nlohmann::json to_json(const Edit& e) {
     case Edit::Op::Remove: return json::array({"remove", e.id});
     case Edit::Op::Listen: return json::array({"listen", e.id, e.name});
     case Edit::Op::Unlisten: return json::array({"unlisten", e.id, e.name});
+    case Edit::Op::Focus: return json::array({"focus", e.id});
+    case Edit::Op::ScrollTop: return json::array({"scrolltop"});
+    case Edit::Op::Highlight: return json::array({"highlight", e.id, e.first, e.last});
+    case Edit::Op::Title: return json::array({"title", e.value});
     }
     return json();
 }
@@ -548,6 +569,12 @@ Edit edit_from_json(const nlohmann::json& j) {
         if (op == "remove") return {Edit::Op::Remove, id(1), 0, 0, {}, {}};
         if (op == "listen") return {Edit::Op::Listen, id(1), 0, 0, str(2), {}};
         if (op == "unlisten") return {Edit::Op::Unlisten, id(1), 0, 0, str(2), {}};
+        if (op == "focus") return {Edit::Op::Focus, id(1), 0, 0, {}, {}};
+        if (op == "scrolltop") return {Edit::Op::ScrollTop, 0, 0, 0, {}, {}};
+        if (op == "highlight") {
+            return {Edit::Op::Highlight, id(1), 0, 0, {}, {}, j.at(2).get<std::int32_t>(), j.at(3).get<std::int32_t>()};
+        }
+        if (op == "title") return {Edit::Op::Title, 0, 0, 0, {}, str(1)};
         throw std::invalid_argument("unknown edit " + op);
     } catch (const nlohmann::json::exception& e) {
         throw std::invalid_argument(std::string("malformed edit: ") + e.what());
@@ -726,6 +753,8 @@ void Runtime::unmount() {
 }
 
 bool Runtime::dispatch(NodeId id, const Event& ev) {
+    // The user has moved on: a heading shown later must not take the focus from them.
+    if (ev.type != "focus" && ev.type != "blur") heading_title_ = nullptr;
     auto it = by_id_.find(id);
     if (it == by_id_.end()) return false;
     Mounted* target = it->second;
@@ -799,6 +828,7 @@ void Runtime::flush() {
             auto [parent, anchor] = Differ::place_of(*s->node);
             d.rerender(*s->node, parent, anchor);
         }
+        if (heading_title_) resolve_heading();
         if (!edits_.empty()) {
             std::vector<Edit> batch;
             batch.swap(edits_);
@@ -828,7 +858,82 @@ std::vector<Edit> Runtime::snapshot() const {
         dom_roots(*c, roots);
         for (NodeId id : roots) out.push_back({Edit::Op::Insert, id, root_id, 0, {}, {}});
     }
+    if (!title_.empty()) out.push_back({Edit::Op::Title, 0, 0, 0, {}, title_});
     return out;
 }
+
+void Runtime::focus(NodeId id) {
+    if (id == root_id || !by_id_.contains(id)) return;
+    edits_.push_back({Edit::Op::Focus, id, 0, 0, {}, {}});
+    schedule_flush();
+}
+
+void Runtime::scroll_to_top() {
+    edits_.push_back({Edit::Op::ScrollTop, 0, 0, 0, {}, {}});
+    schedule_flush();
+}
+
+void Runtime::highlight(NodeId id, int first, int last) {
+    if (id == root_id || !by_id_.contains(id)) return;
+    edits_.push_back({Edit::Op::Highlight, id, 0, 0, {}, {}, first, last});
+    schedule_flush();
+}
+
+void Runtime::set_title(std::string title) {
+    if (title == title_) return;
+    title_ = std::move(title);
+    edits_.push_back({Edit::Op::Title, 0, 0, 0, {}, title_});
+    schedule_flush();
+}
+
+void Runtime::focus_heading(std::function<std::string(const std::string&)> title_of) {
+    heading_title_ = title_of ? std::move(title_of) : [](const std::string& h) { return h; };
+    schedule_flush();
+}
+
+namespace {
+const Mounted* first_element(const Mounted& m, std::string_view tag) {
+    if (m.kind == Mounted::Kind::Element && m.tag == tag && m.id != root_id) return &m;
+    for (const auto& c : m.children) {
+        if (const Mounted* f = first_element(*c, tag)) return f;
+    }
+    return nullptr;
+}
+
+void gather_text(const Mounted& m, std::string& out) {
+    if (m.kind == Mounted::Kind::Text) out += m.text;
+    for (const auto& c : m.children) gather_text(*c, out);
+}
+
+std::string collapsed(const std::string& s) {
+    std::string out;
+    bool space = false;
+    for (char c : s) {
+        if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
+            space = !out.empty();
+        } else {
+            if (space) out += ' ';
+            space = false;
+            out += c;
+        }
+    }
+    return out;
+}
+}  // namespace
+
+void Runtime::resolve_heading() {
+    const Mounted* h1 = first_element(*root_, "h1");
+    if (!h1) return;
+    auto title_of = std::exchange(heading_title_, nullptr);
+    std::string heading;
+    gather_text(*h1, heading);
+    edits_.push_back({Edit::Op::Focus, h1->id, 0, 0, {}, {}});
+    set_title(title_of(collapsed(heading)));
+}
+
+void focus_node(const NodeRef& r) { current_runtime().focus(r.id()); }
+void scroll_page_to_top() { current_runtime().scroll_to_top(); }
+void highlight_words(const NodeRef& r, int first, int last) { current_runtime().highlight(r.id(), first, last); }
+void set_page_title(std::string title) { current_runtime().set_title(std::move(title)); }
 
 }  // namespace brindel::ui

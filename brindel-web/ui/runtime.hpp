@@ -40,6 +40,11 @@ struct Edit {
         Remove,         // id: detaches the node; its subtree's ids are dead
         Listen,         // id, name = event type
         Unlisten,       // id, name = event type
+        // Page commands, applied in order with the edits (they change no node):
+        Focus,      // id: gives it the keyboard focus (a node that cannot take it is made focusable)
+        ScrollTop,  // scrolls the page to its top
+        Highlight,  // id, first, last: marks its words numbered first..last (first > last: none)
+        Title,      // value: the page's title (the window's follows)
     };
     Op op;
     NodeId id = 0;
@@ -47,15 +52,19 @@ struct Edit {
     NodeId before = 0;
     std::string name;
     std::string value;
+    std::int32_t first = 0;  // Highlight
+    std::int32_t last = -1;
 
     bool operator==(const Edit&) const = default;
 };
 
 // Readable one-line form, for tests and logs: `el 3 div`, `text 4 "Bonjour"`,
 // `attr 3 class "x"`, `unattr 3 class`, `settext 4 "x"`, `html 3 "<b>"`, `insert 3 in 0 before 5`,
-// `remove 3`, `listen 3 click`, `unlisten 3 click`.
+// `remove 3`, `listen 3 click`, `unlisten 3 click`, `focus 3`, `scrolltop`, `highlight 3 2..5`,
+// `title "Le hall"`.
 std::string describe(const Edit& e);
-// Wire form: a JSON array, e.g. ["el",3,"div"], ["insert",0,3,0].
+// Wire form: a JSON array, e.g. ["el",3,"div"], ["insert",0,3,0], ["focus",3], ["scrolltop"],
+// ["highlight",3,2,5], ["title","Le hall"].
 nlohmann::json to_json(const Edit& e);
 Edit edit_from_json(const nlohmann::json& j);  // throws std::invalid_argument
 
@@ -201,6 +210,18 @@ T* try_use_context() {
     return nullptr;
 }
 
+// A NodeRef kept for the component's life.
+inline NodeRef use_node_ref() {
+    return current_scope().slot<NodeRef>([] { return NodeRef(); });
+}
+
+// Page commands from the component being rendered or run (effect, handler, task); they reach
+// the page with the next batch of edits. A ref that is not mounted is ignored.
+void focus_node(const NodeRef& r);
+void scroll_page_to_top();
+void highlight_words(const NodeRef& r, int first, int last);  // first > last: clears
+void set_page_title(std::string title);
+
 // Starts a task owned by the current component (render, effect, event handler or task of that
 // component). The task runs until its first suspension at once; it is destroyed, wherever it
 // waits, when the component is unmounted.
@@ -296,6 +317,18 @@ public:
 
     Loop& loop() { return loop_; }
 
+    // ---- page commands (see Edit), sent with the next batch ----
+    void focus(NodeId id);  // unknown ids are ignored
+    void scroll_to_top();
+    void highlight(NodeId id, int first, int last);
+    void set_title(std::string title);
+    const std::string& title() const { return title_; }
+    // Focuses the page's first h1 as soon as one is shown (at once, or after later renders)
+    // and titles the page title_of(its text). A user's click, key or input before that cancels
+    // it, so focus never jumps away from where the user went.
+    void focus_heading(std::function<std::string(const std::string& heading)> title_of);
+    bool heading_pending() const { return static_cast<bool>(heading_title_); }
+
     // Internal.
     void mark_dirty(Scope& s);
     void queue_effect(Scope::Effect& e);
@@ -315,6 +348,9 @@ private:
     NodeId next_id_ = 1;
     bool flush_posted_ = false;
     bool flushing_ = false;
+    std::string title_;
+    std::function<std::string(const std::string&)> heading_title_;
+    void resolve_heading();
     std::shared_ptr<bool> alive_;
 };
 
