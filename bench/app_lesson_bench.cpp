@@ -12,6 +12,7 @@
 #include "engine/registry.hpp"
 #include "screens/lesson_session.hpp"
 #include "screens/shell.hpp"
+#include "services/seance.hpp"
 #include "ui/headless.hpp"
 
 namespace {
@@ -52,10 +53,17 @@ Host bench_host() {
     return h;
 }
 
-Node Board(const Host* host, std::vector<Question> series) {
+// The board over a series held here, as the lesson screen holds it.
+Node Board(const Host* host, std::vector<Question> questions) {
     provide_context(HostCtx{host});
-    return component(LessonSession, std::move(series), ProgressFn([](std::size_t) {}),
-                     FinishFn([](std::uint64_t, std::uint64_t) {}));
+    auto series = use_signal(Seance{"bench", 1, std::move(questions), {}, 0});
+    AnswerFn on_answer = [series](std::string text) {
+        Seance s = series.peek();
+        const auto right = seance_answer(s, text);
+        series.set(std::move(s));
+        return right.value_or(false);
+    };
+    return component(LessonSession, series.get(), on_answer, std::function<void()>([] {}));
 }
 
 std::vector<Question> draw(const Lesson& l, std::uint32_t seed) {
