@@ -94,7 +94,7 @@ std::optional<std::string> bar_chart(const json& spec) {
     const double bar = std::min(0.55 * slot, 56.0);
 
     std::string out = chart_start("Diagramme en barres", *items, [&](const Item& item) {
-        return format_number(item.value) + (unit ? " " + *unit : std::string());
+        return format_number_fr(item.value) + (unit ? " " + *unit : std::string());
     });
     out += "<line x1=\"12\" y1=\"194\" x2=\"408\" y2=\"194\" stroke=\"currentColor\" stroke-opacity=\"0.25\"/>";
     for (std::size_t i = 0; i < items->size(); ++i) {
@@ -130,7 +130,7 @@ std::optional<std::string> line_chart(const json& spec) {
     auto px = [&](std::size_t i) { return 34 + static_cast<double>(i) * step; };
     auto py = [&](double y) { return 194 - 180 * (y - lo) / range; };
 
-    std::string out = chart_start("Courbe", *items, [](const Item& item) { return format_number(item.value); });
+    std::string out = chart_start("Courbe", *items, [](const Item& item) { return format_number_fr(item.value); });
     out += "<line x1=\"34\" y1=\"194\" x2=\"404\" y2=\"194\" stroke=\"currentColor\" stroke-opacity=\"0.25\"/>";
     out += "<line x1=\"34\" y1=\"14\" x2=\"34\" y2=\"194\" stroke=\"currentColor\" stroke-opacity=\"0.25\"/>";
     out += fmt::format(
