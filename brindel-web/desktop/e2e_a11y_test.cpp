@@ -174,12 +174,17 @@ TEST_F(Window, LessonSessionAndRecapHaveNoSeriousAxeViolationLightOrDark) {
             s.script("const all = [...document.querySelectorAll('[role=group] button')];"
                      "const wrong = all.find(b => b.textContent === '5' || b.textContent === '100 000') || all[0];"
                      "wrong.click(); return '';");
-            if (s.body_text().find("La bonne réponse était") != std::string::npos) {
+            if (s.wait_text("La bonne réponse était")) {
                 for (const auto& v : axe_violations(s, "session-wrong-choices", "'[data-testid=lesson-board]'")) ADD_FAILURE() << v;
             }
         } else {
             EXPECT_TRUE(focus_becomes(s, "INPUT")) << focused(s);
             key(s, "0");
+            key(s, kEnter);
+        }
+        // A wrong answer's correction stays until the pupil goes on.
+        if (s.wait_text("La bonne réponse était")) {
+            ASSERT_TRUE(focus_becomes(s, "BUTTON Continuer")) << focused(s);
             key(s, kEnter);
         }
         wait_for([&] {
@@ -239,11 +244,14 @@ TEST_F(Window, KeyboardRoadFromTheHallToTheRecap) {
         // The field has the focus, and the question was said in the live region.
         ASSERT_TRUE(focus_becomes(s, "INPUT")) << focused(s);
         EXPECT_TRUE(wait_for([&] {
-            return s.script("return document.querySelector('[role=status][aria-live=polite]').textContent;")
+            return s.script("return document.querySelector('[data-testid=annonces]').textContent;")
                        .rfind("Question " + std::to_string(i + 1) + " sur 10. ", 0) == 0;
         }, 5s));
         for (const char* k : {"0", kEnter.c_str()}) key(s, k);
         ASSERT_TRUE(s.wait_text("La bonne réponse était")) << s.body_text();
+        // The correction stays until "Continuer", which takes the focus.
+        ASSERT_TRUE(focus_becomes(s, "BUTTON Continuer")) << focused(s);
+        key(s, kEnter);
     }
     ASSERT_TRUE(s.wait_text("Score de la séance")) << s.body_text();
     // The recap's main button has the focus, and Tab never leaves the dialog.

@@ -69,6 +69,12 @@ void practise(Session& s, int wrong) {
         const long right = std::stol(m[1]) * std::stol(m[2]);
         type_into(s, "//input[@aria-label='Votre réponse']", (i < wrong ? "0" : std::to_string(right)) + "\xee\x80\x87");
         ASSERT_TRUE(s.wait_text(i < wrong ? "La bonne réponse était" : "✦ Juste !")) << s.body_text();
+        // A wrong answer's correction stays until the pupil goes on.
+        if (i < wrong) {
+            ASSERT_TRUE(wait_for([&] { return s.script("return String(!!document.querySelector('[data-continue]'));") == "true"; },
+                                 10s));
+            press(s, "//button[@data-continue]");
+        }
     }
     ASSERT_TRUE(s.wait_text("Score de la séance")) << s.body_text();
 }

@@ -134,6 +134,8 @@ TEST_F(Window, ChoicesAndALessonWithoutExercises) {
     // Start with a question that offers choices.
     for (int tries = 0; tries < 3 && s.script("return String(document.querySelectorAll('[role=group] button').length);") == "0"; ++tries) {
         answer(s, "1");
+        // A wrong answer's correction stays until the pupil goes on.
+        if (s.wait_text("Continuer")) press(s, "button", "Continuer");
         ASSERT_TRUE(s.wait_text("Question " + std::to_string(tries + 2) + " / 3"));
     }
     shots(s, "lecon-choices");

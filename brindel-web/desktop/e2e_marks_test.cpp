@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 const std::string kContent = "file://" + std::string(BRINDEL_CONTENT_DIR);
-const std::string kLesson = "/classe/ce1/francais/lecon/synonymes-et-contraires";
+const std::string kLesson = "/classe/ce1/francais/lecon/CE1-FRA-03";
 const std::string kLessonTitle = "Synonymes et contraires";
 
 // The bank's questions of the lesson: prompt → expected answer and choices.
@@ -105,7 +105,7 @@ TEST_F(Window, FiveQuestionsWithThreeWrongAreMarkedOutOfFiveAndLeavingAsks) {
     s.screenshot("marks-finished-series");
 
     auto stored = json::parse(read_file(state_dir(s) / "brindel.carnet.v1.json"));
-    auto attempts = stored["attempts"]["ce1/francais/lesson/synonymes-et-contraires"];
+    auto attempts = stored["attempts"]["ce1/francais/lesson/CE1-FRA-03"];
     ASSERT_EQ(attempts.size(), 1u) << stored.dump();
     EXPECT_EQ(attempts[0]["errors"], 3);
     EXPECT_EQ(attempts[0]["total"], 5);
@@ -182,7 +182,7 @@ TEST_F(Window, AKilledProgramReopensOnTheLessonAndResumesTheSameSeries) {
     ASSERT_TRUE(s.wait_text("Score de la séance")) << s.body_text();
     EXPECT_NE(s.body_text().find("16/20"), std::string::npos) << s.body_text();
     auto stored = json::parse(read_file(state_dir(s) / "brindel.carnet.v1.json"));
-    auto attempts = stored["attempts"]["ce1/francais/lesson/synonymes-et-contraires"];
+    auto attempts = stored["attempts"]["ce1/francais/lesson/CE1-FRA-03"];
     ASSERT_EQ(attempts.size(), 1u) << stored.dump();
     EXPECT_EQ(attempts[0]["errors"], 1);
     EXPECT_EQ(attempts[0]["total"], 5);

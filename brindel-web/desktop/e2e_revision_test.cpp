@@ -101,7 +101,12 @@ TEST_F(Window, DailyReviewFromTheHallToTheRecapAndTheNotebook) {
             const auto body = s.body_text();
             return body.find("✦ Juste !") != std::string::npos || body.find("La bonne réponse était") != std::string::npos;
         }, 10s));
-        if (s.body_text().find("La bonne réponse était") != std::string::npos) ++wrong;
+        if (s.body_text().find("La bonne réponse était") != std::string::npos) {
+            ++wrong;
+            // The correction stays until the pupil goes on.
+            ASSERT_TRUE(s.wait_text("Continuer")) << s.body_text();
+            s.call("POST", "/element/" + element(s, "//button[@data-continue]") + "/click");
+        }
     }
     EXPECT_EQ(wrong, 1);
     // The overline is shown in capitals: innerText gives it so.

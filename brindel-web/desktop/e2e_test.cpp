@@ -9,11 +9,13 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-TEST_F(Window, BundledContentReachesTheHallWithTheFixedTitle) {
+TEST_F(Window, BundledContentReachesTheHallTitledByItsHeading) {
     Session s("file://" + std::string(BRINDEL_CONTENT_DIR));
-    EXPECT_EQ(s.call("GET", "/title"), "Marvelin Brindel 1.0.15");
     EXPECT_TRUE(s.wait_text("CM1")) << s.body_text();
     EXPECT_EQ(s.path(), "/hall");
+    // The window's title follows the screen's heading.
+    EXPECT_TRUE(wait_for([&] { return s.call("GET", "/title") == "Les écoles — Marvelin Brindel"; }, 10s))
+        << s.call("GET", "/title");
     EXPECT_NE(s.body_text().find("Marvelin Brindel · 1.0.15"), std::string::npos);
     s.screenshot("hall");
 }
@@ -28,13 +30,14 @@ TEST_F(Window, UnreachableServiceWithEmptyCacheShowsTheFailure) {
     s.screenshot("panne");
 }
 
-TEST_F(Window, UnknownPathLandsOnTheHall) {
+TEST_F(Window, UnknownPathShowsThePageNotFound) {
     Session s("file://" + std::string(BRINDEL_CONTENT_DIR));
     ASSERT_TRUE(s.wait_text("CM1"));
     // An internal anchor without a handler is followed by the application's router.
     s.script("const a = document.createElement('a'); a.href = '/foo/bar'; a.textContent = 'x';"
              "document.getElementById('app').appendChild(a); a.click(); return '';");
-    EXPECT_TRUE(wait_for([&] { return s.path() == "/hall"; }, 10s)) << s.path();
+    EXPECT_TRUE(s.wait_text("Page introuvable")) << s.body_text();
+    EXPECT_EQ(s.path(), "/foo/bar");
     s.screenshot("unknown-path");
 }
 

@@ -44,6 +44,11 @@ constexpr const char* kMarked =
 
 void go_to(Session& s, const std::string& path) {
     s.open_internal(path);
+    // Leaving a running series asks first.
+    if (wait_for([&] { return s.body_text().find("Quitter la série ?") != std::string::npos || s.path() == path; }, 10s) &&
+        s.path() != path)
+        s.script("[...document.querySelectorAll('button')].find(b => b.textContent.trim() === 'Quitter la série').click();"
+                 "return '';");
     ASSERT_TRUE(wait_for([&] { return s.path() == path; }, 10s)) << s.path();
 }
 
@@ -148,6 +153,9 @@ TEST_F(Window, EachNewQuestionIsReadOnceWhenThePupilAsks) {
     EXPECT_FALSE(fs::exists(wav));
 
     answer(s, "1");
+    // A wrong answer's correction stays until the pupil goes on.
+    ASSERT_TRUE(s.wait_text("Continuer")) << s.body_text();
+    s.click("button[data-continue]");
     ASSERT_TRUE(s.wait_text("Question 2 / 10")) << s.body_text();
     // The new question is read by itself, once: the file is written once, its words marked.
     ino_t first = 0;

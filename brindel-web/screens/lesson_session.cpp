@@ -9,6 +9,7 @@
 #include "screens/question_parts.hpp"
 #include "screens/shell.hpp"
 #include "services/answer.hpp"
+#include "services/lecture.hpp"
 #include "ui/runtime.hpp"
 
 namespace brindel {
@@ -45,16 +46,24 @@ Task<void> ready_after_pause(Board board) {
 }
 
 Node ContinueButton(std::function<void()> on_click_continue) {
-    auto* host = try_use_context<HostCtx>();
-    use_effect([host] {
-        if (host && host->host && host->host->run_script)
-            host->host->run_script("document.querySelector('[data-continue]')?.focus();");
-    });
+    auto self = use_node_ref();
+    use_effect([self] { focus_node(self); });
     return div({cls("mt-4 flex justify-center")},
-               button({type("button"), data("continue", ""), on_click(on_click_continue),
+               button({type("button"), data("continue", ""), ref(self), on_click(on_click_continue),
                        cls("flex h-11 items-center justify-center gap-2 rounded-md bg-nuit px-6 font-semibold "
                            "text-white hover:bg-nuit-survol dark:bg-ciel dark:text-nuit-profonde")},
                       text("Continuer"), component(Icon, std::string("ArrowRight"), std::optional<std::string>("size-4"))));
+}
+
+// The question's "Écouter" button; the question is also read by itself once, when it comes, if
+// the pupil's settings say so (the button is mounted anew for each question).
+Node EcouterQuestion(std::string reading, std::vector<speech::Passage> passages) {
+    auto* lecture = try_use_context<LectureCtx>();
+    use_effect([lecture, reading, passages] {
+        if (lecture && !lecture->sans_son.peek() && lecture->reglages_actuels().lecture_auto)
+            lecture->lire(reading, passages);
+    });
+    return component(Ecouter, std::string("Écouter la question"), reading, passages);
 }
 
 }  // namespace
@@ -105,6 +114,14 @@ Node LessonSession(Seance seance, AnswerFn on_answer, std::function<void()> on_c
                                       std::function<void(std::string)>(answer)));
     }
     const bool show_continue = status == AnswerStatus::Wrong && board.ready.get();
+    auto passages = question_passages(q.prompt, clickable ? *q.choices : std::vector<std::string>{});
+    const std::string reading = fmt::format("question-{}", index);
+    Node listen_correction = empty();
+    if (status == AnswerStatus::Wrong) {
+        std::string id = "correction-" + reading;
+        std::vector<speech::Passage> said{speech::Passage{"correction", correction_text(q.answer)}};
+        listen_correction = keyed(id, component(Ecouter, std::string("Écouter la correction"), id, std::move(said)));
+    }
 
     return section(
         {cls("rounded-2xl border bg-card p-5 shadow-sm sm:p-8"), aria("label", "Exercices"), test_id("lesson-board")},
@@ -115,10 +132,14 @@ Node LessonSession(Seance seance, AnswerFn on_answer, std::function<void()> on_c
             div({cls("flex-1")}, component(ProgressBar, static_cast<unsigned>(index), static_cast<unsigned>(count),
                                            std::optional<std::string>(kTrack)))),
         component(QuestionPrompt, q.prompt, q.figure.has_value()),
+        div({cls("mt-2 flex justify-center")}, keyed(reading, component(EcouterQuestion, reading, std::move(passages)))),
         q.figure ? component(QuestionFigure, *q.figure, std::string("mt-6 flex justify-center")) : empty(),
-        std::move(answer_part), div({cls("mt-6")}, component(AnswerFeedback, status, q.answer)),
+        std::move(answer_part),
+        div({cls("mt-6 flex items-center justify-center gap-2")}, component(AnswerFeedback, status, q.answer),
+            std::move(listen_correction)),
         show_continue ? keyed(fmt::format("continue-{}", index), component(ContinueButton, std::function<void()>(go_on)))
-                      : empty());
+                      : empty(),
+        div({cls("mt-6 flex justify-center")}, component(ReglagesLectureView)));
 }
 
 Node RecapRow(std::string label, std::string sublabel, std::string value) {

@@ -81,14 +81,14 @@
     el.focus();
   }
 
-  // Words are elements numbered by a data-mot attribute; those in first..last get data-lu.
+  // Words are elements numbered by a data-mot attribute; those in first..last get data-mot-lu.
   function highlight(el, first, last) {
     if (!el || el.nodeType !== 1) return;
     var words = el.querySelectorAll("[data-mot]");
     for (var i = 0; i < words.length; i++) {
       var n = parseInt(words[i].getAttribute("data-mot"), 10);
-      if (n >= first && n <= last) words[i].setAttribute("data-lu", "");
-      else words[i].removeAttribute("data-lu");
+      if (n >= first && n <= last) words[i].setAttribute("data-mot-lu", "");
+      else words[i].removeAttribute("data-mot-lu");
     }
   }
 

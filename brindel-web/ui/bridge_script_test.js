@@ -228,7 +228,7 @@ function fire(page, target, type, extra) {
   page.bridge.receive({type: "edits", reset: false, edits: [["focus", 2], ["focus", 99]]});
   assert.strictEqual(page.doc.activeElement, btn);
   assert.strictEqual(btn.getAttribute("tabindex"), null);
-  const lit = () => para.childNodes.filter((c) => c.hasAttribute("data-lu")).map((c) => c.getAttribute("data-mot"));
+  const lit = () => para.childNodes.filter((c) => c.hasAttribute("data-mot-lu")).map((c) => c.getAttribute("data-mot"));
   page.bridge.receive({type: "edits", reset: false, edits: [["highlight", 3, 1, 2]]});
   assert.deepStrictEqual(lit(), ["1", "2"]);
   page.bridge.receive({type: "edits", reset: false, edits: [["highlight", 3, 3, 3]]});
