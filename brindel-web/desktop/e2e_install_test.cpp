@@ -25,9 +25,12 @@ TEST(Installed, StartsWithNoSettingOnTheInstalledPack) {
     std::ofstream(curriculum, std::ios::binary | std::ios::trunc) << text;
 
     Session s(std::nullopt, (prefix.path / "bin" / "brindel").string());
-    EXPECT_EQ(s.call("GET", "/title"), "Marvelin Brindel 1.0.15");
     EXPECT_TRUE(s.wait_text("CM1 installé")) << s.body_text();
     EXPECT_EQ(s.path(), "/hall");
+    // The installed program of this version, titled by the screen it shows.
+    EXPECT_NE(s.body_text().find("Marvelin Brindel · 1.0.15"), std::string::npos);
+    EXPECT_TRUE(wait_for([&] { return s.call("GET", "/title") == "Les écoles — Marvelin Brindel"; }, 10s))
+        << s.call("GET", "/title");
     // The pictures come from the installed pack too.
     EXPECT_EQ(s.script("const i = document.createElement('img'); i.src = 'fresques/cm1.svg';"
                        "document.getElementById('app').prepend(i);"
