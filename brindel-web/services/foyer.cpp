@@ -113,12 +113,6 @@ std::optional<std::string> FoyerCtx::classe_courante() const {
     return std::nullopt;
 }
 
-std::string per_pupil_key(std::string_view base, const std::optional<std::string>& pupil) {
-    std::string key(base);
-    if (pupil && !pupil->empty()) key += "." + *pupil;
-    return key;
-}
-
 void FoyerCtx::choisir_eleve(std::string id) const {
     write_state(*host, kEleveKey, json(id).dump(-1, ' ', false, json::error_handler_t::replace));
     selected.set(std::move(id));
