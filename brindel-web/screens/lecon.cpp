@@ -1,5 +1,7 @@
 #include "lecon.hpp"
 
+#include "review/schedule.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -26,54 +28,7 @@ using namespace ui;
 
 // ---- small rules --------------------------------------------------------------------------------
 
-namespace {
-
-bool digits_at(std::string_view s, std::size_t at, std::size_t n, int& out) {
-    if (at + n > s.size()) return false;
-    out = 0;
-    for (std::size_t i = at; i < at + n; ++i) {
-        if (s[i] < '0' || s[i] > '9') return false;
-        out = out * 10 + (s[i] - '0');
-    }
-    return true;
-}
-
-}  // namespace
-
-std::optional<std::int64_t> parse_rfc3339(std::string_view s) {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    if (!digits_at(s, 0, 4, year) || s.size() < 20 || s[4] != '-' || !digits_at(s, 5, 2, month) || s[7] != '-' ||
-        !digits_at(s, 8, 2, day) || (s[10] != 'T' && s[10] != 't') || !digits_at(s, 11, 2, hour) || s[13] != ':' ||
-        !digits_at(s, 14, 2, minute) || s[16] != ':' || !digits_at(s, 17, 2, second))
-        return std::nullopt;
-    std::size_t i = 19;
-    if (s[i] == '.') {
-        std::size_t start = ++i;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
-        if (i == start) return std::nullopt;
-    }
-    int offset_minutes = 0;
-    if (i < s.size() && (s[i] == 'Z' || s[i] == 'z')) {
-        ++i;
-    } else if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-        int oh = 0, om = 0;
-        if (!digits_at(s, i + 1, 2, oh) || i + 3 >= s.size() || s[i + 3] != ':' || !digits_at(s, i + 4, 2, om) ||
-            oh > 23 || om > 59)
-            return std::nullopt;
-        offset_minutes = (s[i] == '-' ? -1 : 1) * (oh * 60 + om);
-        i += 6;
-    } else {
-        return std::nullopt;
-    }
-    if (i != s.size()) return std::nullopt;
-    using namespace std::chrono;
-    const year_month_day date{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
-                              std::chrono::day{static_cast<unsigned>(day)}};
-    if (!date.ok() || hour > 23 || minute > 59 || second > 60) return std::nullopt;
-    const auto days_since = sys_days(date).time_since_epoch().count();
-    return static_cast<std::int64_t>(days_since) * 86400 + hour * 3600 + minute * 60 + second -
-           static_cast<std::int64_t>(offset_minutes) * 60;
-}
+std::optional<std::int64_t> parse_rfc3339(std::string_view s) { return review::epoch_seconds(s); }
 
 std::string attempt_date_text(std::string_view at) {
     static constexpr const char* months[] = {"janv.", "févr.", "mars", "avr.", "mai",  "juin",

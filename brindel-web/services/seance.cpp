@@ -1,5 +1,7 @@
 #include "seance.hpp"
 
+#include "review/schedule.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -55,11 +57,7 @@ LessonAttempt seance_attempt(const Seance& s, std::int64_t now_ms) {
     return LessonAttempt{iso_utc(now_ms), seance_errors(s), seance_total(s), seance_seconds(s, now_ms)};
 }
 
-std::uint64_t session_mark(std::uint64_t errors, std::uint64_t total) {
-    const double m = static_cast<double>(std::max<std::uint64_t>(total, 1));
-    const double mark = std::round((m - static_cast<double>(errors)) / m * 20.0);
-    return mark < 0 ? 0 : static_cast<std::uint64_t>(mark);
-}
+std::uint64_t session_mark(std::uint64_t errors, std::uint64_t total) { return review::mark_out_of_20(errors, total); }
 
 // ---- stored form -----------------------------------------------------------------------------------
 
