@@ -14,13 +14,6 @@ using namespace std::chrono_literals;
 
 const std::string kFixture = "file://" + std::string(BRINDEL_FIXTURE_DIR) + "/lecon";
 
-std::string element(Session& s, const std::string& xpath) {
-    auto found = s.call("POST", "/element", {{"using", "xpath"}, {"value", xpath}});
-    auto e = found.is_object() && !found.empty() ? found.begin().value() : json();
-    if (!e.is_string()) throw std::runtime_error("no element " + xpath + ": " + found.dump());
-    return e.get<std::string>();
-}
-
 void press(Session& s, const std::string& tag, const std::string& label) {
     s.call("POST", "/element/" + element(s, "//" + tag + "[normalize-space()=\"" + label + "\"]") + "/click");
 }

@@ -40,13 +40,6 @@ std::string iso_days_ago(int days) {
     return text;
 }
 
-std::string element(Session& s, const std::string& xpath) {
-    auto found = s.call("POST", "/element", {{"using", "xpath"}, {"value", xpath}});
-    auto e = found.is_object() && !found.empty() ? found.begin().value() : json();
-    if (!e.is_string()) throw std::runtime_error("no element " + xpath + ": " + found.dump());
-    return e.get<std::string>();
-}
-
 std::string prompt(Session& s) {
     return s.script("const p = document.querySelector('[data-testid=question-prompt]'); return p ? p.textContent : '';");
 }

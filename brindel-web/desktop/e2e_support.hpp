@@ -236,4 +236,12 @@ protected:
     }
 };
 
+// The WebDriver id of the element an XPath names; throws when there is none.
+inline std::string element(Session& s, const std::string& xpath) {
+    auto found = s.call("POST", "/element", {{"using", "xpath"}, {"value", xpath}});
+    auto e = found.is_object() && !found.empty() ? found.begin().value() : json();
+    if (!e.is_string()) throw std::runtime_error("no element " + xpath + ": " + found.dump());
+    return e.get<std::string>();
+}
+
 }  // namespace e2e

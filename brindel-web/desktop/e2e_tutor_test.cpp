@@ -21,7 +21,7 @@ void go_to(Session& s, const std::string& path) {
     wait_for([&] { return s.path() == path; }, 10s);
 }
 
-std::string element(Session& s, const std::string& selector) {
+std::string element_css(Session& s, const std::string& selector) {
     auto found = s.call("POST", "/element", {{"using", "css selector"}, {"value", selector}});
     auto id = found.is_object() && !found.empty() ? found.begin().value() : json();
     if (!id.is_string()) throw std::runtime_error("no element " + selector);
@@ -47,7 +47,7 @@ void press(Session& s, const std::string& keys) {
 }
 
 void ask(Session& s, const std::string& question) {
-    s.call("POST", "/element/" + element(s, "#pibou-question") + "/value", {{"text", question}});
+    s.call("POST", "/element/" + element_css(s, "#pibou-question") + "/value", {{"text", question}});
     s.click("button[aria-label='Envoyer']");
 }
 
