@@ -287,6 +287,7 @@ TEST(PackAudit, TypedAnswerMustSurviveTheTrim) {
 }
 
 // The same small pack, moved to a level whose sheets and bank follow the stricter rules.
+Pack pack_at(const std::string& level);
 Pack pack_at_5e();
 
 // At the levels that require them, a sheet without its method or its mistakes is a gap; it is a
@@ -305,22 +306,30 @@ TEST(ContentReport, SheetsNeedTheirSectionsWhereTheLevelSaysSo) {
     EXPECT_FALSE(flagged(report_of(at_5e)));
     ASSERT_FALSE(report_of(at_5e).audits.empty());
     EXPECT_THAT(report_of(at_5e).audits[0].without_sections, ::testing::Contains(HasSubstr("« Rome » (rome): Erreurs fréquentes")));
-    // 6e is not (yet) held to it.
+    // 6e is held to it too; a primary sheet is not.
     Pack at_6e;
     at_6e.fiches["6e/histoire"]["rome"]["markdown"] = md;
-    EXPECT_FALSE(flagged(report_of(at_6e, {}, {"6e"})));
+    EXPECT_TRUE(flagged(report_of(at_6e, {}, {"6e"})));
+    Pack at_cm2 = pack_at("cm2");
+    at_cm2.fiches["cm2/histoire"]["rome"]["markdown"] = md;
+    EXPECT_FALSE(flagged(report_of(at_cm2, {}, {"cm2"})));
 }
 
-Pack pack_at_5e() {
+// The 6e fixture pack, moved to another level.
+Pack pack_at(const std::string& level) {
     Pack pack;
-    auto move = [](json& j) {
+    auto move = [&](json& j) {
         std::string text = j.dump();
-        for (std::size_t at = text.find("6e"); at != std::string::npos; at = text.find("6e", at + 2)) text.replace(at, 2, "5e");
+        for (std::size_t at = text.find("6e"); at != std::string::npos; at = text.find("6e", at + level.size())) {
+            text.replace(at, 2, level);
+        }
         j = json::parse(text);
     };
     for (json* j : {&pack.curriculum, &pack.lessons, &pack.fiches, &pack.recitations}) move(*j);
     return pack;
 }
+
+Pack pack_at_5e() { return pack_at("5e"); }
 
 TEST(ContentReport, ATypedThirdOfTheBankIsRequiredWhereTheLevelSaysSo) {
     auto typed_problem = [](const ContentReport& r) {

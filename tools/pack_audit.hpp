@@ -31,8 +31,8 @@ inline constexpr std::array<std::string_view, 6> kTypedShareLevels{"5e", "4e", "
 inline constexpr std::size_t kTypedShareDenominator = 3;
 
 // Levels whose sheets must give a method, a worked example and the usual mistakes (a level joins
-// once all its sheets do; 6e has fourteen sheets without a method).
-inline constexpr std::array<std::string_view, 6> kSheetSectionLevels{"5e", "4e", "3e", "2de", "1re", "tle"};
+// once all its sheets do).
+inline constexpr std::array<std::string_view, 7> kSheetSectionLevels{"6e", "5e", "4e", "3e", "2de", "1re", "tle"};
 
 // The sections a collège or lycée sheet holds besides the notion: its method, an example solved
 // in full and the usual mistakes. Returns the names of those the Markdown lacks, in that order.
