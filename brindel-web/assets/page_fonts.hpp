@@ -1,0 +1,16 @@
+#pragma once
+// The page's font files, compiled in and served by the window under their path.
+
+#include <span>
+#include <string_view>
+
+namespace brindel {
+
+struct PageFont {
+    std::string_view path;  // "/polices/<file>.woff2", as the style sheet names it
+    std::span<const unsigned char> bytes;
+};
+
+extern const std::span<const PageFont> kPageFonts;
+
+}  // namespace brindel
