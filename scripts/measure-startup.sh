@@ -37,7 +37,7 @@ timeline() {  # the traced lines of one run, in ms since its start
     /^trace page origin/ { o = $4 }
     /^trace native/ { printf "%7.0f  native %s\n", ($4 - s) / 1000, $3 }
     /^first-paint-unix-us/ { printf "%7.0f  first painted screen\n", ($2 - s) / 1000 }
-    /^trace page (nav|paint)/ { printf "%7.0f  page %s %s\n", (o - s) / 1000 + $NF, $3, $4 }
+    /^trace page (nav|paint|measure)/ { printf "%7.0f  page %s %s\n", (o - s) / 1000 + $NF, $3, $4 }
     /^trace page font/ { fonts = fonts " " $4 "/" $5 "/" $6 }
     /^trace cpu/ { cpu = cpu sprintf("  %s %d ms cpu, peak %d KiB\n", $3, $4, $5) }
     END { printf "fonts:%s\n%s", fonts, cpu }' | sort -n -s

@@ -14,9 +14,11 @@ const pkgDir = (name) => dirname(require.resolve(`${name}/package.json`));
 const twDir = join(dirname(require.resolve("@tailwindcss/cli/package.json")), "..", "..", "tailwindcss");
 
 const fontFiles = [];
+// The faces the hall's text uses (seen in the start-up trace's list of loaded fonts).
+const firstScreen = new Set(["Barlow 400", "Barlow 600", "Barlow 700", "Barlow Condensed 700"]);
 function face(family, file, weight, unicodeRange) {
   const path = `/polices/${basename(file)}`;
-  fontFiles.push({ path, data: readFileSync(file) });
+  fontFiles.push({ path, data: readFileSync(file), firstScreen: firstScreen.has(`${family} ${weight}`) });
   return `@font-face{font-family:"${family}";font-style:normal;font-display:block;font-weight:${weight};` +
     `src:url(${path}) format("woff2");unicode-range:${unicodeRange};}`;
 }
@@ -73,7 +75,7 @@ namespace brindel {
 
 ${fontFiles.map((f, i) => `static const unsigned char font_${i}[] = {${[...f.data].join(",")}};`).join("\n")}
 static const PageFont fonts[] = {
-${fontFiles.map((f, i) => `    {"${f.path}", {font_${i}, sizeof font_${i}}},`).join("\n")}
+${fontFiles.map((f, i) => `    {"${f.path}", {font_${i}, sizeof font_${i}}, ${f.firstScreen}},`).join("\n")}
 };
 const std::span<const PageFont> kPageFonts(fonts);
 

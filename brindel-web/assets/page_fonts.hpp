@@ -9,6 +9,7 @@ namespace brindel {
 struct PageFont {
     std::string_view path;  // "/polices/<file>.woff2", as the style sheet names it
     std::span<const unsigned char> bytes;
+    bool first_screen;  // used by the hall: fetched with the page rather than once laid out
 };
 
 extern const std::span<const PageFont> kPageFonts;

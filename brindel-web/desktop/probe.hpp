@@ -143,6 +143,8 @@ for (const e of performance.getEntries()) {
       lines.push('nav ' + k + ' ' + e[k].toFixed(1));
   } else if (e.entryType === 'resource') {
     lines.push('res ' + e.name.replace(/^.*\/\/[^/]*/, '') + ' ' + e.startTime.toFixed(1) + ' ' + e.responseEnd.toFixed(1));
+  } else if (e.entryType === 'measure') {
+    lines.push('measure ' + e.name + '(' + e.duration.toFixed(0) + 'ms) ' + e.startTime.toFixed(1));
   } else {
     lines.push(e.entryType + ' ' + e.name + ' ' + e.startTime.toFixed(1));
   }

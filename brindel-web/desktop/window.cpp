@@ -311,7 +311,16 @@ std::string shell_page(std::string_view title, std::string_view style_sheet) {
     page += kPolicy;
     page += "\"><meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>";
     page += ui::escape_html(title);
-    page += "</title><style>";
+    page += "</title>";
+    // The faces of the first screen are fetched while the page is parsed, not once its first
+    // screen is laid out: text waits for its face.
+    for (const PageFont& font : kPageFonts) {
+        if (!font.first_screen) continue;
+        page += "<link rel=\"preload\" as=\"font\" type=\"font/woff2\" crossorigin href=\"";
+        page += font.path;
+        page += "\">";
+    }
+    page += "<style>";
     page += style_sheet;
     page += "</style><script src=\"/bridge.js\" defer></script></head>"
             "<body class=\"min-h-screen bg-background text-foreground antialiased\"><div id=\"app\"></div></body></html>";
