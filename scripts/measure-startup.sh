@@ -9,6 +9,10 @@
 #   program:   the application to measure, default the one in the build dir (give an installed
 #              /usr/bin/brindel to measure the installed program against the same baseline)
 #   RUNS=n     runs per program and mode (default 3)
+#   TRACE=1    also prints each mode's last run of both programs as a timeline: the native steps,
+#              the page's navigation and paint entries, the fonts and each process's CPU time
+# The CPU time of the processes up to the first paint is printed too: on a busy machine it
+# varies less than the wall clock.
 # Fails when a program quits or times out without reporting its first painted screen.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,22 +32,36 @@ display=":$number"
 mkdir -p "$home/data/marvelin-brindel/etat"
 printf '{"eleves":[],"sansEnfant":true}' >"$home/data/marvelin-brindel/etat/brindel.eleves-locaux.v1.json"
 
-run() {  # prints "<ms> <peak KiB> [<change ms> <insert ms>]"
-  local start out painted peak change insert
+timeline() {  # the traced lines of one run, in ms since its start
+  awk -v s="$1" '
+    /^trace page origin/ { o = $4 }
+    /^trace native/ { printf "%7.0f  native %s\n", ($4 - s) / 1000, $3 }
+    /^first-paint-unix-us/ { printf "%7.0f  first painted screen\n", ($2 - s) / 1000 }
+    /^trace page (nav|paint|measure)/ { printf "%7.0f  page %s %s\n", (o - s) / 1000 + $NF, $3, $4 }
+    /^trace page font/ { fonts = fonts " " $4 "/" $5 "/" $6 }
+    /^trace cpu/ { cpu = cpu sprintf("  %s %d ms cpu, peak %d KiB\n", $3, $4, $5) }
+    END { printf "fonts:%s\n%s", fonts, cpu }' | sort -n -s
+}
+
+run() {  # prints "<ms> <peak KiB> <cpu ms> [<change ms> <insert ms>]"
+  local start out painted peak cpu change insert
   start=$(date +%s%6N)
   # No session bus here: skip the accessibility bridge, whose time-out would dominate.
-  out=$(DISPLAY=$display NO_AT_BRIDGE=1 BRINDEL_STARTUP_PROBE=1 BRINDEL_PROBE_SCREEN_CHANGE=1 HOME=$home \
+  out=$(DISPLAY=$display NO_AT_BRIDGE=1 BRINDEL_STARTUP_PROBE=1 BRINDEL_PROBE_TRACE=1 \
+        BRINDEL_PROBE_SCREEN_CHANGE=1 HOME=$home \
         XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache BRINDEL_LOG=warn \
         timeout 60 "$@") || true
   painted=$(sed -n 's/^first-paint-unix-us //p' <<<"$out" | head -1)
   peak=$(sed -n 's/^peak-kib //p' <<<"$out" | head -1)
+  cpu=$(awk '/^trace cpu/ { t += $4 } END { print t + 0 }' <<<"$out")
   change=$(sed -n 's/^screen-change-ms //p' <<<"$out" | head -1)
   insert=$(sed -n 's/^screen-insert-ms //p' <<<"$out" | head -1)
   if [ -z "$painted" ] || [ -z "$peak" ]; then
     echo "$1 reported no painted screen" >&2
     return 1
   fi
-  echo "$(( (painted - start) / 1000 )) $peak $change $insert"
+  [ -z "${TRACE:-}" ] || timeline "$start" <<<"$out" >"$home/timeline.$(basename "$1")"
+  echo "$(( (painted - start) / 1000 )) $peak $cpu $change $insert"
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -63,11 +81,17 @@ for mode in default no-compositing; do
   echo "brindel   first paint ${app_ms} ms  peak ${app_kib} KiB   (runs: $(cut -d' ' -f1 "$home/app" | xargs))"
   awk -v a="$app_ms" -v b="$base_ms" -v am="$app_kib" -v bm="$base_kib" \
     'BEGIN { printf "ratio     time %.2fx (goal <= 1.0x)  memory %.2fx (goal <= 1.1x)\n", a / b, am / bm }'
-  if awk '$3 == "" { missing = 1 } END { exit !missing }' "$home/app"; then
+  base_cpu=$(cut -d' ' -f3 "$home/base" | median); app_cpu=$(cut -d' ' -f3 "$home/app" | median)
+  awk -v a="$app_cpu" -v b="$base_cpu" 'BEGIN { printf "cpu       all processes to the first paint: %d ms against %d ms, %.2fx\n", a, b, a / b }'
+  if awk '$4 == "" { missing = 1 } END { exit !missing }' "$home/app"; then
     echo "screen change not measured"
   else
-    change=$(cut -d' ' -f3 "$home/app" | median); insert=$(cut -d' ' -f4 "$home/app" | median)
+    change=$(cut -d' ' -f4 "$home/app" | median); insert=$(cut -d' ' -f5 "$home/app" | median)
     awk -v c="$change" -v i="$insert" \
       'BEGIN { printf "screen    change %.1f ms  one assignment %.1f ms  ratio %.2fx (goal <= 1.5x)\n", c, i, c / i }'
+  fi
+  if [ -n "${TRACE:-}" ]; then
+    echo "-- timeline of the last run, baseline"; cat "$home/timeline.webkit-baseline"
+    echo "-- timeline of the last run, $(basename "$app")"; cat "$home/timeline.$(basename "$app")"
   fi
 done

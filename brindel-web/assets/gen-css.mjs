@@ -1,7 +1,9 @@
-// Builds the application style sheet: embedded fonts, the hand-written design layer and the
-// utility classes found in the C++ sources, then wraps it as C++ data.
+// Builds the application style sheet: the font faces, the hand-written design layer and the
+// utility classes found in the C++ sources, then wraps it as C++ data. The font files go beside
+// it as C++ data too, served by the window under /polices/: kept out of the style sheet, they are
+// neither parsed with it nor held as text by the page.
 import { readFileSync, writeFileSync, mkdirSync } from "node:fs";
-import { dirname, join, resolve } from "node:path";
+import { basename, dirname, join, resolve } from "node:path";
 import { createRequire } from "node:module";
 import { execFileSync } from "node:child_process";
 
@@ -11,10 +13,14 @@ const pkgDir = (name) => dirname(require.resolve(`${name}/package.json`));
 // The input is written to the build folder, so the framework is imported by its full path.
 const twDir = join(dirname(require.resolve("@tailwindcss/cli/package.json")), "..", "..", "tailwindcss");
 
+const fontFiles = [];
+// The faces the hall's text uses (seen in the start-up trace's list of loaded fonts).
+const firstScreen = new Set(["Barlow 400", "Barlow 600", "Barlow 700", "Barlow Condensed 700"]);
 function face(family, file, weight, unicodeRange) {
-  const data = readFileSync(file).toString("base64");
+  const path = `/polices/${basename(file)}`;
+  fontFiles.push({ path, data: readFileSync(file), firstScreen: firstScreen.has(`${family} ${weight}`) });
   return `@font-face{font-family:"${family}";font-style:normal;font-display:block;font-weight:${weight};` +
-    `src:url(data:font/woff2;base64,${data}) format("woff2");unicode-range:${unicodeRange};}`;
+    `src:url(${path}) format("woff2");unicode-range:${unicodeRange};}`;
 }
 // Latin covers French, œ and the typographic signs included.
 const latin = "U+0000-00FF,U+0131,U+0152-0153,U+02BB-02BC,U+02C6,U+02DA,U+02DC,U+0304,U+0308,U+0329," +
@@ -59,6 +65,19 @@ namespace brindel {
 
 extern const std::string_view kAppStyleSheet;
 const std::string_view kAppStyleSheet = R"css(${css})css";
+
+}  // namespace brindel
+`);
+writeFileSync(join(dirname(outCpp), "fonts.cpp"), `// Generated at build time: the page's font files. Do not edit.
+#include "page_fonts.hpp"
+
+namespace brindel {
+
+${fontFiles.map((f, i) => `static const unsigned char font_${i}[] = {${[...f.data].join(",")}};`).join("\n")}
+static const PageFont fonts[] = {
+${fontFiles.map((f, i) => `    {"${f.path}", {font_${i}, sizeof font_${i}}, ${f.firstScreen}},`).join("\n")}
+};
+const std::span<const PageFont> kPageFonts(fonts);
 
 }  // namespace brindel
 `);

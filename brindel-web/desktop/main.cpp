@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "log.hpp"
+#include "probe.hpp"
 #include "startup.hpp"
 #include "system.hpp"
 #include "window.hpp"
@@ -17,10 +18,13 @@ extern const std::string_view kAppStyleSheet;
 
 int main(int argc, char** argv) {
     using namespace brindel;
+    probe::stamp("main");
     std::vector<std::string> args = process_arguments(argc, argv);
     Registry registry = system_registry();
+    probe::stamp("registry");
     if (handle_command_line(args, registry, system_launcher()) == StartAction::Exit) return 0;
     // Registering the link handler may run xdg-mime, a shell script: off the window's critical path.
+    probe::stamp("command-line");
     std::thread registering([registry = std::move(registry)] { register_program(own_program_path(), registry); });
 
     WindowSettings settings;

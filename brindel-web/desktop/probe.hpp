@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -54,6 +55,32 @@ inline long tree_peak_kib() {
     return total;
 }
 
+// CPU time so far (user + system, ms) and resident peak of this process and of each direct
+// child, one line each: on a busy machine the CPU time says more than the wall clock.
+inline void print_cpu_times() {
+    auto line = [](const std::string& pid) {
+        std::ifstream in("/proc/" + pid + "/stat");
+        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto open = all.find('('), close = all.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) return;
+        unsigned long utime = 0, stime = 0;
+        std::sscanf(all.c_str() + close + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime);
+        const long tick = ::sysconf(_SC_CLK_TCK);
+        std::printf("trace cpu %s %ld %ld\n", all.substr(open + 1, close - open - 1).c_str(),
+                    static_cast<long>((utime + stime) * 1000 / tick), peak_kib(pid));
+    };
+    const long self = static_cast<long>(::getpid());
+    line(std::to_string(self));
+    if (DIR* d = ::opendir("/proc")) {
+        while (dirent* e = ::readdir(d)) {
+            std::string name = e->d_name;
+            if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+            if (parent_of(name) == self) line(name);
+        }
+        ::closedir(d);
+    }
+}
+
 // Prints the first-paint time and peak memory, once.
 inline void report_painted() {
     std::printf("first-paint-unix-us %lld\npeak-kib %ld\n", static_cast<long long>(g_get_real_time()),
@@ -94,6 +121,40 @@ const insert = performance.now() - t1;
 return change.toFixed(2) + ' ' + insert.toFixed(2);
 )js";
 
+inline bool traces() {
+    const char* v = std::getenv("BRINDEL_PROBE_TRACE");
+    return v && std::string(v) == "1";
+}
+
+// A native step of the start, on the same clock as the first-paint time.
+inline void stamp(const char* step) {
+    if (!enabled() || !traces()) return;
+    std::printf("trace native %s %lld\n", step, static_cast<long long>(g_get_real_time()));
+    std::fflush(stdout);
+}
+
+// The page's own timeline (navigation, resources, paints) in ms since its time origin, which
+// the page gives as unix time so that it lines up with the native steps.
+inline constexpr const char* kPageTraceScript = R"js(
+const lines = ['origin ' + Math.round((performance.timeOrigin) * 1000)];
+for (const e of performance.getEntries()) {
+  if (e.entryType === 'navigation') {
+    for (const k of ['fetchStart', 'responseStart', 'responseEnd', 'domInteractive', 'domContentLoadedEventEnd', 'loadEventEnd'])
+      lines.push('nav ' + k + ' ' + e[k].toFixed(1));
+  } else if (e.entryType === 'resource') {
+    lines.push('res ' + e.name.replace(/^.*\/\/[^/]*/, '') + ' ' + e.startTime.toFixed(1) + ' ' + e.responseEnd.toFixed(1));
+  } else if (e.entryType === 'measure') {
+    lines.push('measure ' + e.name + '(' + e.duration.toFixed(0) + 'ms) ' + e.startTime.toFixed(1));
+  } else {
+    lines.push(e.entryType + ' ' + e.name + ' ' + e.startTime.toFixed(1));
+  }
+}
+for (const f of document.fonts) lines.push('font ' + f.family.replaceAll(' ', '_') + ' ' + f.weight + ' ' + f.status);
+lines.push('now ' + performance.now().toFixed(1));
+return lines.join('\n');
+)js";
+
+
 inline bool measures_screen_change() {
     const char* v = std::getenv("BRINDEL_PROBE_SCREEN_CHANGE");
     return v && std::string(v) == "1";
@@ -122,6 +183,28 @@ inline void measure_screen_change(WebKitWebView* view) {
         nullptr);
 }
 
+// Prints the page's timeline, then goes on with the screen change or quits.
+inline void print_page_trace(WebKitWebView* view, bool then_screen_change) {
+    webkit_web_view_call_async_javascript_function(
+        view, kPageTraceScript, -1, nullptr, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer measure_next) {
+            JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+            if (v) {
+                char* text = jsc_value_to_string(v);
+                for (char* line = std::strtok(text, "\n"); line; line = std::strtok(nullptr, "\n"))
+                    std::printf("trace page %s\n", line);
+                g_free(text);
+                g_object_unref(v);
+            }
+            std::fflush(stdout);
+            if (measure_next)
+                measure_screen_change(WEBKIT_WEB_VIEW(source));
+            else
+                gtk_main_quit();
+        },
+        then_screen_change ? GINT_TO_POINTER(1) : nullptr);
+}
+
 // Checks after two animation frames whether the page shows `selector`; if so, reports and quits
 // (or, when `then_screen_change`, measures a screen change first).
 inline void check_painted(WebKitWebView* view, const char* selector, bool then_screen_change = false) {
@@ -136,10 +219,14 @@ inline void check_painted(WebKitWebView* view, const char* selector, bool then_s
             if (v && jsc_value_to_boolean(v) && !reported) {
                 reported = true;
                 report_painted();
-                if (measure_next)
+                if (traces()) {
+                    print_cpu_times();
+                    print_page_trace(WEBKIT_WEB_VIEW(source), measure_next != nullptr);
+                } else if (measure_next) {
                     measure_screen_change(WEBKIT_WEB_VIEW(source));
-                else
+                } else {
                     gtk_main_quit();
+                }
             }
             if (v) g_object_unref(v);
         },

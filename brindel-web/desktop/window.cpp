@@ -10,6 +10,7 @@
 #include "desktop_host.hpp"
 #include "glib_loop.hpp"
 #include "log.hpp"
+#include "page_fonts.hpp"
 #include "probe.hpp"
 #include "rendering.hpp"
 #include "screens/shell.hpp"
@@ -31,7 +32,7 @@ constexpr const char* kOrigin = "brindel://app";
 
 // Only our own script runs; content (raw HTML in sheets) can neither load nor inline scripts.
 constexpr const char* kPolicy =
-    "default-src 'none'; script-src 'self'; style-src 'self' 'unsafe-inline'; font-src data:; "
+    "default-src 'none'; script-src 'self'; style-src 'self' 'unsafe-inline'; font-src 'self'; "
     "img-src 'self' data: blob: https: http:; connect-src 'none'; frame-src 'none'; object-src 'none'; "
     "base-uri 'self'; form-action 'none'";
 
@@ -104,8 +105,11 @@ constexpr std::string_view kContentFolder = "/api/contenu/";
 void serve(WebKitURISchemeRequest* request, gpointer data) {
     auto* app = static_cast<WindowState*>(data);
     std::string path = webkit_uri_scheme_request_get_path(request);
+    probe::stamp(path == "/" ? "request-page" : path == "/bridge.js" ? "request-bridge" : "request-other");
     if (path == "/bridge.js") return respond(request, kBridgeScript.data(), kBridgeScript.size(), "text/javascript");
     if (path == "/pibou.png") return respond(request, kPibouPng.data(), kPibouPng.size(), "image/png");
+    for (const PageFont& font : kPageFonts)
+        if (path == font.path) return respond(request, font.bytes.data(), font.bytes.size(), "font/woff2");
     if (path.starts_with(kContentFolder)) return serve_content_picture(app, request, path.substr(kContentFolder.size()));
     // Every other path is a location of the application: the shell page, which starts there.
     respond(request, app->page.data(), app->page.size(), "text/html; charset=utf-8");
@@ -307,7 +311,16 @@ std::string shell_page(std::string_view title, std::string_view style_sheet) {
     page += kPolicy;
     page += "\"><meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>";
     page += ui::escape_html(title);
-    page += "</title><style>";
+    page += "</title>";
+    // The faces of the first screen are fetched while the page is parsed, not once its first
+    // screen is laid out: text waits for its face.
+    for (const PageFont& font : kPageFonts) {
+        if (!font.first_screen) continue;
+        page += "<link rel=\"preload\" as=\"font\" type=\"font/woff2\" crossorigin href=\"";
+        page += font.path;
+        page += "\">";
+    }
+    page += "<style>";
     page += style_sheet;
     page += "</style><script src=\"/bridge.js\" defer></script></head>"
             "<body class=\"min-h-screen bg-background text-foreground antialiased\"><div id=\"app\"></div></body></html>";
@@ -315,7 +328,9 @@ std::string shell_page(std::string_view title, std::string_view style_sheet) {
 }
 
 int run_window(const WindowSettings& settings) {
+    probe::stamp("run-window");
     gtk_init(nullptr, nullptr);
+    probe::stamp("gtk-init");
     auto app = std::make_unique<WindowState>();
     app->page = shell_page(settings.title, settings.style_sheet);
 
@@ -335,6 +350,7 @@ int run_window(const WindowSettings& settings) {
     app->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                              content, "is-controlled-by-automation", settings.automation, nullptr));
     g_object_unref(content);
+    probe::stamp("view-created");
     WebKitSettings* ws = webkit_web_view_get_settings(app->view);
     webkit_settings_set_enable_developer_extras(ws, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(ws, FALSE);
@@ -346,6 +362,7 @@ int run_window(const WindowSettings& settings) {
     g_signal_connect(app->view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
     // Starts the web process now, so that it boots while the interface is built; the page's
     // requests are served from the main loop, once everything below is in place.
+    probe::stamp("load-uri");
     webkit_web_view_load_uri(app->view, (std::string(kOrigin) + "/").c_str());
 
     app->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -374,6 +391,7 @@ int run_window(const WindowSettings& settings) {
     const bool probing = probe::enabled();
     const bool screen_change = probing && probe::measures_screen_change();
     app->bridge = std::make_unique<ui::Bridge>([view, probing, screen_change](const std::string& json) {
+        probe::stamp("bridge-send");
         evaluate(view, "window.brindelBridge.receive(" + json + ");");
         // The hall's first screen with content is its grid of class cards.
         if (probing) probe::check_painted(view, "#app a[href^=\"/classe/\"]", screen_change);
@@ -382,7 +400,9 @@ int run_window(const WindowSettings& settings) {
     app->bridge->attach(*app->runtime, &app->history);
     app->runtime->mount(ui::component(App, static_cast<const Host*>(&app->host), &app->history));
 
+    probe::stamp("mounted");
     gtk_widget_show_all(app->window);
+    probe::stamp("shown");
     gtk_main();
 
     app->runtime->unmount();

@@ -276,9 +276,13 @@
   function receive(message) {
     if (typeof message === "string") message = JSON.parse(message);
     if (message.type === "edits") {
+      // The first screen's edits are timed, for the start-up measurement's timeline.
+      var first = message.reset && !performance.getEntriesByName("first-screen-edits").length;
+      var started = performance.now();
       if (message.reset) clearRoot();
       for (var i = 0; i < message.edits.length; i++) apply(message.edits[i]);
       afterEdits();
+      if (first) performance.measure("first-screen-edits", {start: started, end: performance.now()});
     } else if (message.type === "location") {
       location(message);
     } else if (message.type === "mark") {

@@ -106,7 +106,7 @@ function makePage(setup) {
     replaceState: (s, t, p) => hist.calls.push(["replace", p]),
     back: () => hist.calls.push(["back"]),
   };
-  const context = {window: win, document: doc, history: hist, Map, Set, WeakMap, JSON, Object, Error, String};
+  const context = {window: win, document: doc, history: hist, Map, Set, WeakMap, JSON, Object, Error, String, performance};
   win.window = win;
   if (setup) setup(win, doc);
   vm.createContext(context);
