@@ -88,10 +88,36 @@ std::string subject_title(const BilanVue& vue, const MatiereBilan& m) {
     return it != vue.titres.end() ? it->second : m.subject;
 }
 
+// "à revoir depuis le contrôle du 12/12/2026 · dernier essai : 8/20".
+std::string revoir_detail(const ARevoir& r) {
+    std::string t = r.depuis.empty() ? std::string("à revoir après un contrôle")
+                                     : fmt::format("à revoir depuis le contrôle du {}", r.depuis);
+    if (r.last && r.last->total > 0)
+        t += fmt::format(" · dernier essai : {}", note_text(mark_of(*r.last)));
+    return t;
+}
+
+// What the parent reads under a mistake: the lesson and how often.
+std::string manque_detail(const BilanVue& vue, const Manque& m) {
+    if (m.question)
+        return fmt::format("{} · manquée {} fois sur {}", titre_de(vue, m.key), m.erreurs, m.questions);
+    return fmt::format("{} sur {} ({})", count_text(static_cast<std::size_t>(m.erreurs), "erreur", "erreurs"),
+                       count_text(static_cast<std::size_t>(m.questions), "question", "questions"),
+                       count_text(m.tentatives, "séance", "séances"));
+}
+
+bool any_exercise(const Bilan& b) {
+    return std::any_of(b.manques.begin(), b.manques.end(), [](const Manque& m) { return !m.question; });
+}
+
+constexpr std::string_view kSansDetail =
+    "Pour les séances sans détail (plus anciennes, ou les contrôles), seul le nombre d'erreurs de la leçon est connu.";
+
 }  // namespace
 
-BilanVue bilan_vue(const Carnet& carnet, const CurriculumDoc* doc, std::string enfant,
+BilanVue bilan_vue(const Traces& traces, const CurriculumDoc* doc, std::string enfant,
                    const std::optional<std::string>& classe, int days, std::int64_t now_ms, int utc_offset_minutes) {
+    const Carnet& carnet = traces.carnet;
     BilanVue vue;
     vue.enfant = std::move(enfant);
     vue.days = days;
@@ -124,6 +150,8 @@ BilanVue bilan_vue(const Carnet& carnet, const CurriculumDoc* doc, std::string e
             if (auto k = split_item_key(key)) levels.insert(k->level);
         for (const auto& key : carnet.done)
             if (auto k = split_item_key(key)) levels.insert(k->level);
+        for (const auto& t : traces.tests)
+            if (auto k = split_item_key(t.item)) levels.insert(k->level);
         for (const auto& l : levels)
             if (!classe || l != *classe) note_level(l);
         for (const auto& scope : scopes) {
@@ -134,7 +162,7 @@ BilanVue bilan_vue(const Carnet& carnet, const CurriculumDoc* doc, std::string e
                 vue.titres[lesson_key(scope.substr(0, slash), scope.substr(slash + 1), e.code)] = e.title;
         }
     }
-    vue.bilan = bilan_of(carnet, o);
+    vue.bilan = bilan_of(traces, o);
     return vue;
 }
 
@@ -199,6 +227,8 @@ td.n { text-align: right; font-variant-numeric: tabular-nums; }
 figcaption { font-weight: bold; margin-bottom: 1mm; }
 section { break-inside: avoid; }
 footer { margin-top: 8mm; color: #777; font-size: 8.5pt; }
+ol.manques li { margin-bottom: 1.5mm; break-inside: avoid; }
+p.note { color: #555; font-size: 9pt; }
 @media screen { body { max-width: 190mm; margin: 10mm auto; } }
 @media print { a { color: inherit; text-decoration: none; } }
 </style></head><body>)";
@@ -241,20 +271,22 @@ footer { margin-top: 8mm; color: #777; font-size: 8.5pt; }
     else {
         h += "<ul>";
         for (const auto& r : b.a_revoir)
-            h += "<li>" + esc(fmt::format("{} — dernière note {}", titre_de(vue, r.key), note_text(mark_of(r.last)))) +
-                 "</li>";
+            h += "<li><strong>" + esc(titre_de(vue, r.key)) + "</strong> — " + esc(revoir_detail(r)) + "</li>";
         h += "</ul>";
     }
     h += "</section><section><h2>Les erreurs qui reviennent</h2>";
     if (b.manques.empty()) h += "<p>Aucune erreur sur la période.</p>";
     else {
-        h += "<ul>";
-        for (const auto& m : b.manques)
-            h += "<li>" +
-                 esc(fmt::format("{} — {} erreurs sur {} questions ({} séance{})", titre_de(vue, m.key), m.erreurs,
-                                 m.questions, m.tentatives, m.tentatives > 1 ? "s" : "")) +
-                 "</li>";
-        h += "</ul>";
+        h += "<ol class=\"manques\">";
+        for (const auto& m : b.manques) {
+            if (m.question)
+                h += "<li><strong>" + esc(m.prompt) + "</strong><br>" + esc(manque_detail(vue, m)) +
+                     " · réponse attendue : <strong>" + esc(m.expected) + "</strong></li>";
+            else
+                h += "<li><strong>" + esc(titre_de(vue, m.key)) + "</strong><br>" + esc(manque_detail(vue, m)) + "</li>";
+        }
+        h += "</ol>";
+        if (any_exercise(b)) h += "<p class=\"note\">" + esc(kSansDetail) + "</p>";
     }
     h += "</section><footer>" + esc(fmt::format("Marvelin Brindel · imprimé le {}", printed_on)) +
          "</footer></body></html>";
@@ -368,11 +400,27 @@ Node CodeParent() {
         message.get().empty() ? empty() : p({role("status")}, text(message.get())));
 }
 
+// What the figures need of a child besides the live notebook, read from the store once when the
+// child is picked: nothing is answered while the parents look.
+struct Lu {
+    std::shared_ptr<const Carnet> carnet;  // another child's notebook; the current one's is live
+    std::vector<JournalEntry> journal;
+    std::vector<TestRecord> tests;
+};
+
 struct Vu {
     std::optional<std::string> id;
-    std::shared_ptr<const Carnet> carnet;
+    std::shared_ptr<const Lu> lu;
     bool operator==(const Vu&) const = default;
 };
+
+Vu read_child(const Host& host, const std::optional<std::string>& id, const std::optional<std::string>& current) {
+    auto lu = std::make_shared<Lu>();
+    if (id != current) lu->carnet = std::make_shared<const Carnet>(load_carnet(host, per_pupil_key(kCarnetKey, id)));
+    lu->journal = read_journal(host, id);
+    lu->tests = load_tests(host, id);
+    return Vu{id, std::move(lu)};
+}
 
 Node VueParents() {
     auto& foyer = use_context<FoyerCtx>();
@@ -382,17 +430,16 @@ Node VueParents() {
     auto pupils = foyer.eleves();
     const auto current = foyer.eleve_courant();
     auto initial = current ? current : (pupils.empty() ? std::nullopt : std::optional<std::string>(pupils.front().id));
-    // The child looked at, and its notebook read from the store (the current child's is live).
-    auto vu = use_signal(Vu{initial, nullptr});
+    // The child looked at, and what was read of it.
+    auto vu = current_scope().slot<Signal<Vu>>([&] { return Signal<Vu>(read_child(*host, initial, current)); });
     auto days = use_signal(30);
     auto print_state = use_signal(std::string());
 
     const Vu& shown = vu.get();
-    // The current child's notebook is the live one; another child's is read from the store.
-    std::shared_ptr<const Carnet> other = shown.carnet;
-    if (shown.id != current && !other)
-        other = std::make_shared<const Carnet>(load_carnet(*host, per_pupil_key(kCarnetKey, shown.id)));
-    const Carnet* notebook = shown.id == current ? &carnet.carnet.get() : other.get();
+    const Lu& lu = *shown.lu;
+    // The current child's notebook is the live one; another child's was read from the store.
+    static const Carnet none;
+    const Carnet* notebook = shown.id == current ? &carnet.carnet.get() : lu.carnet ? lu.carnet.get() : &none;
 
     auto me = std::find_if(pupils.begin(), pupils.end(), [&](const Eleve& e) { return shown.id && e.id == *shown.id; });
     std::string name = me != pupils.end() ? me->firstName : std::string("Sans enfant");
@@ -401,7 +448,7 @@ Node VueParents() {
     const std::int64_t now = now_millis(*host);
     const int offset = host->utc_offset_minutes ? host->utc_offset_minutes(now) : 0;
     const auto& cur = contenu.curriculum.get();
-    BilanVue vue = bilan_vue(*notebook, cur.value(), name, classe, days.get(), now, offset);
+    BilanVue vue = bilan_vue(Traces{*notebook, lu.journal, lu.tests}, cur.value(), name, classe, days.get(), now, offset);
     const Bilan& b = vue.bilan;
 
     std::vector<Node> tabs;
@@ -411,12 +458,7 @@ Node VueParents() {
                                            cls(on ? "flex items-center gap-2 rounded-full border-2 border-or bg-or/10 py-1 pr-4 pl-1"
                                                   : "flex items-center gap-2 rounded-full border bg-card py-1 pr-4 pl-1 hover:bg-muted/40"),
                                            on_click([vu, host, id = e.id, current] {
-                                               // Another child's notebook is read once, when picked.
-                                               std::shared_ptr<const Carnet> c;
-                                               if (id != current)
-                                                   c = std::make_shared<const Carnet>(
-                                                       load_carnet(*host, per_pupil_key(kCarnetKey, id)));
-                                               vu.set(Vu{id, c});
+                                               vu.set(read_child(*host, id, current));
                                            })},
                                           component(Avatar, e.avatar.value_or(""), std::string("size-8")),
                                           span({cls("font-semibold")}, text(e.firstName)))));
@@ -434,11 +476,18 @@ Node VueParents() {
                               td({cls("py-1.5 tabular-nums")}, text(m.total ? std::to_string(m.total) : "—"))));
     std::vector<Node> revoir;
     for (const auto& r : b.a_revoir)
-        revoir.push_back(li({}, text(fmt::format("{} — dernière note {}", titre_de(vue, r.key), note_text(mark_of(r.last))))));
+        revoir.push_back(li({cls("flex flex-col gap-0.5 py-2")}, span({cls("font-semibold")}, text(titre_de(vue, r.key))),
+                            span({cls("text-muted-foreground")}, text(revoir_detail(r)))));
     std::vector<Node> manques;
-    for (const auto& m : b.manques)
-        manques.push_back(li({}, text(fmt::format("{} — {} erreurs sur {} questions ({} séance{})", titre_de(vue, m.key),
-                                                  m.erreurs, m.questions, m.tentatives, m.tentatives > 1 ? "s" : ""))));
+    for (const auto& m : b.manques) {
+        if (m.question)
+            manques.push_back(li({cls("flex flex-col gap-0.5 py-2")}, span({cls("font-semibold")}, text(m.prompt)),
+                                 span({cls("text-muted-foreground")}, text(manque_detail(vue, m))),
+                                 span({}, text("Réponse attendue : "), strong({}, text(m.expected)))));
+        else
+            manques.push_back(li({cls("flex flex-col gap-0.5 py-2")}, span({cls("font-semibold")}, text(titre_de(vue, m.key))),
+                                 span({cls("text-muted-foreground")}, text(manque_detail(vue, m)))));
+    }
 
     auto print = [host, vue, print_state] {
         if (!host->print) return print_state.set("L'impression n'est pas disponible sur cet ordinateur.");
@@ -495,10 +544,14 @@ Node VueParents() {
         div({cls("grid gap-6 lg:grid-cols-2")},
             component(Carte, std::string("À revoir"),
                       revoir.empty() ? p({cls("text-muted-foreground text-sm")}, text("Aucune leçon à revoir."))
-                                     : ul({cls("list-disc pl-5 text-sm")}, std::move(revoir))),
+                                     : ul({cls("divide-y text-sm"), test_id("a-revoir")}, std::move(revoir))),
             component(Carte, std::string("Les erreurs qui reviennent"),
-                      manques.empty() ? p({cls("text-muted-foreground text-sm")}, text("Aucune erreur sur la période."))
-                                      : ul({cls("list-disc pl-5 text-sm")}, std::move(manques)))),
+                      manques.empty()
+                          ? p({cls("text-muted-foreground text-sm")}, text("Aucune erreur sur la période."))
+                          : div({cls("flex flex-col gap-2")},
+                                ol({cls("divide-y text-sm"), test_id("manques")}, std::move(manques)),
+                                any_exercise(b) ? p({cls("text-muted-foreground text-xs")}, text(std::string(kSansDetail)))
+                                                : empty()))),
         foyer.local.get()
             ? component(Carte, std::string("Les enfants de cet ordinateur"),
                         div({cls("flex flex-col gap-2")},
