@@ -123,6 +123,25 @@ void BM_BilanPrintableReport(benchmark::State& state) {
 }
 BENCHMARK(BM_BilanPrintableReport)->Unit(benchmark::kMicrosecond);
 
+// Reading back a year of answers from the journal file, as the parents' space does when it opens.
+void BM_JournalRead(benchmark::State& state) {
+    const auto [level, lessons] = largest_level(pack_curriculum());
+    const auto journal = journal_of(year_of_work(lessons));
+    testing::ScriptedHost service;
+    const fs::path roaming = fs::temp_directory_path() / fmt::format("journal-bench-{}", ::getpid());
+    fs::create_directories(roaming);
+    service.host.roaming_dir = roaming;
+    for (const auto& e : journal) append_journal(service.host, std::nullopt, e);
+    for (auto _ : state) {
+        auto read = read_journal(service.host, std::nullopt);
+        benchmark::DoNotOptimize(read);
+    }
+    state.SetLabel(fmt::format("{} answers", journal.size()));
+    std::error_code ec;
+    fs::remove_all(roaming, ec);
+}
+BENCHMARK(BM_JournalRead)->Unit(benchmark::kMicrosecond);
+
 Node Root(const Host* host, History* history) {
     provide_context(HostCtx{host});
     provide_contenu(*host);

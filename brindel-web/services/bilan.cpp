@@ -52,6 +52,19 @@ std::string full_day(std::int64_t day) {
     return fmt::format("{:02}/{:02}/{}", c.d, c.m, c.y);
 }
 
+// The stored form of a time ("2026-12-15T08:30:00.000Z"): among such texts, text order is time order.
+std::string stored_time(std::int64_t ms) {
+    const std::int64_t day = floor_div(ms, kDayMs);
+    const std::int64_t in_day = ms - day * kDayMs;
+    auto c = civil_from_days(day);
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", c.y, c.m, c.d, in_day / 3'600'000,
+                       in_day / 60'000 % 60, in_day / 1000 % 60, in_day % 1000);
+}
+
+bool in_stored_form(std::string_view at) {
+    return at.size() == 24 && at[4] == '-' && at[10] == 'T' && at[19] == '.' && at[23] == 'Z';
+}
+
 bool digits(std::string_view s, std::size_t at, std::size_t n, int& out) {
     if (at + n > s.size()) return false;
     out = 0;
@@ -163,7 +176,7 @@ struct QuestionHash {
 struct QuestionTally {
     const JournalEntry* latest = nullptr;
     std::uint64_t asked = 0, missed = 0;
-    std::set<std::uint32_t> series;  // seeds of the series with a miss (the item is in the key)
+    std::vector<std::uint32_t> series;  // seeds of the series with a miss (the item is in the key)
 };
 
 }  // namespace
@@ -264,22 +277,27 @@ Bilan bilan_of(const Traces& traces, const BilanOptions& o) {
     // The questions missed over the period, from the journal; an exercise it has nothing of
     // over the period keeps the notebook's count.
     std::unordered_map<QuestionKey, QuestionTally, QuestionHash> questions;
-    std::set<std::string_view> journalled;
+    // Most of a long journal lies before the period: its stored times are compared as text
+    // rather than read one by one.
+    const std::string period_start = stored_time(first * kDayMs - offset);
+    const std::string period_end = stored_time((today + 1) * kDayMs - offset);
     for (const auto& e : traces.journal) {
+        if (in_stored_form(e.at) && (e.at < period_start || e.at >= period_end)) continue;
         auto at = parse_iso_utc(e.at);
         if (!at) continue;
         const std::int64_t day = floor_div(*at + offset, kDayMs);
         if (day > today || day < first) continue;
-        journalled.insert(e.item);
         auto& q = questions[QuestionKey{e.item, e.prompt}];
         q.latest = &e;
         ++q.asked;
         if (!e.right) {
             ++q.missed;
-            q.series.insert(e.seed);
+            if (std::find(q.series.begin(), q.series.end(), e.seed) == q.series.end()) q.series.push_back(e.seed);
         }
     }
+    std::set<std::string_view> journalled;
     for (const auto& [k, q] : questions) {
+        journalled.insert(k.item);
         if (q.missed == 0) continue;
         b.manques.push_back(Manque{std::string(k.item), true, std::string(k.prompt), q.latest->expected, q.missed,
                                    q.asked, q.series.size()});
