@@ -1,6 +1,7 @@
 // The children of this computer and the parents' space, through the whole application.
 
 #include <fstream>
+#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -126,7 +127,7 @@ TEST(Famille, TwoChildrenOpenOnTheChooserAndEachSeesOnlyItsOwnNotebook) {
     EXPECT_EQ(f.figure("Séances"), "1");
     EXPECT_EQ(f.figure("Moyenne"), "10/20");
     f.app->get_by_text("1/2 + 1/4 = ?");
-    f.app->get_by_text("Fractions simples · manquée 1 fois sur 1");
+    f.app->get_by_text("Fractions simples · manquée 1\u00a0fois sur\u00a01");
     f.app->get_by_text("3/4");
     EXPECT_FALSE(f.app->query_by_text(std::string(kSansDetailText)));
     f.app->get_by_text("à revoir depuis le contrôle du 15/12/2026");
@@ -211,11 +212,11 @@ TEST(Famille, PrintingHandsTheHostAnA4ReportWithVectorCharts) {
     for (const char* part : {"@page { size: A4", "<h1>Bilan de Léa</h1>", "CE1 · 30 derniers jours · du 16/11/2026 au 15/12/2026",
                              "<svg", "<polyline",
                              "<strong>Additionner</strong> — à revoir depuis le contrôle du 12/12/2026 · dernier essai : 4/20",
-                             "<strong>7 + 8 = ?</strong><br>Additionner · manquée 2 fois sur 2 · réponse attendue : "
+                             "<strong>7 + 8 = ?</strong><br>Additionner · manquée 2\u00a0fois sur\u00a02 · réponse attendue : "
                              "<strong>15</strong>"})
         EXPECT_NE(job->html.find(part), std::string::npos) << part;
     f.app->get_by_text("Le bilan est imprimé.");
-    EXPECT_EQ(job->html.find("fill=\"currentColor\">0</text>"), std::string::npos) << "no 0 over days without work";
+    EXPECT_FALSE(std::regex_search(job->html, std::regex(">0 ?(min)?</text>"))) << "no 0 over days without work";
     EXPECT_NE(job->html.find("opacity=\"0.65\">15/12</text>"), std::string::npos) << "the day labels stay";
 
     f.service.host.print = nullptr;

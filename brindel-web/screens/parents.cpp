@@ -30,8 +30,8 @@ std::string periode_text(int days) {
     return fmt::format("{} derniers jours", days);
 }
 
-// The chart renderer draws in the night blue of the light theme; the page's own colour follows
-// the theme (dark included).
+// The chart renderer draws in the night blue of the light theme; drawn in the text's colour
+// instead, the page picks one that shows on its background (dark theme included).
 std::string themed(std::string svg) {
     std::string out;
     out.reserve(svg.size());
@@ -40,7 +40,7 @@ std::string themed(std::string svg) {
         auto hit = svg.find(night, at);
         out.append(svg, at, hit == std::string::npos ? std::string::npos : hit - at);
         if (hit == std::string::npos) break;
-        out += "var(--color-nuit, #1D3A57)";
+        out += "currentColor";
         at = hit + night.size();
     }
     return out;
@@ -99,11 +99,14 @@ std::string revoir_detail(const ARevoir& r) {
 
 // What the parent reads under a mistake: the lesson and how often.
 std::string manque_detail(const BilanVue& vue, const Manque& m) {
+    // The figures stay with their words when the line wraps.
     if (m.question)
-        return fmt::format("{} · manquée {} fois sur {}", titre_de(vue, m.key), m.erreurs, m.questions);
+        return fmt::format("{} · manquée {}\u00a0fois sur\u00a0{}", titre_de(vue, m.key), m.erreurs, m.questions);
+    auto k = split_item_key(m.key);
+    const bool test = k && k->kind == "test";
     return fmt::format("{} sur {} ({})", count_text(static_cast<std::size_t>(m.erreurs), "erreur", "erreurs"),
                        count_text(static_cast<std::size_t>(m.questions), "question", "questions"),
-                       count_text(m.tentatives, "séance", "séances"));
+                       test ? count_text(m.tentatives, "passage", "passages") : count_text(m.tentatives, "séance", "séances"));
 }
 
 bool any_exercise(const Bilan& b) {
@@ -157,9 +160,15 @@ BilanVue bilan_vue(const Traces& traces, const CurriculumDoc* doc, std::string e
         for (const auto& scope : scopes) {
             auto entries = lesson_entries(*doc, scope);
             o.lesson_totals[scope] = entries.size();
-            auto slash = scope.find('/');
-            for (const auto& e : entries)
-                vue.titres[lesson_key(scope.substr(0, slash), scope.substr(slash + 1), e.code)] = e.title;
+            const auto slash = scope.find('/');
+            const std::string level = scope.substr(0, slash), subject = scope.substr(slash + 1);
+            const std::string& named = vue.titres[scope];
+            vue.titres[test_key(level, subject, "all")] = fmt::format("Test de connaissances — {}", named);
+            for (const auto& e : entries) {
+                vue.titres[lesson_key(level, subject, e.code)] = e.title;
+                vue.titres[test_key(level, subject, e.chapter.code)] =
+                    fmt::format("Test du chapitre « {} » — {}", e.chapter.title, named);
+            }
         }
     }
     vue.bilan = bilan_of(traces, o);
@@ -170,7 +179,7 @@ std::string titre_de(const BilanVue& vue, const std::string& key) {
     if (auto it = vue.titres.find(key); it != vue.titres.end()) return it->second;
     auto k = split_item_key(key);
     if (!k) return key;
-    if (k->kind == "test") return fmt::format("Contrôle {} ({})", k->name, k->subject);
+    if (k->kind == "test") return fmt::format("Test de connaissances ({}, {})", k->subject, k->name);
     if (k->kind == "recitation") return "Récitation : " + k->name;
     return k->name;
 }
@@ -187,7 +196,10 @@ std::string chart_temps(const Bilan& b) {
         data.push_back({{"label", labelled ? b.temps[i].label : std::string()},
                         {"value", std::round(static_cast<double>(b.temps[i].secondes) / 6.0) / 10.0}});
     }
-    auto svg = render_chart({{"kind", "bar"}, {"unit", sparse ? "" : "min"}, {"data", data}});
+    // No unit on a crowded chart: an empty one would still be written after each value.
+    nlohmann::json spec{{"kind", "bar"}, {"data", data}};
+    if (!sparse) spec["unit"] = "min";
+    auto svg = render_chart(spec);
     if (!svg) return {};
     return themed(drop_zero_values(std::move(*svg)));
 }
@@ -223,7 +235,7 @@ th { background: #f3f1ea; }
 td.n { text-align: right; font-variant-numeric: tabular-nums; }
 .charts { display: flex; gap: 6mm; }
 .charts figure { margin: 0; flex: 1; break-inside: avoid; }
-.charts svg { width: 100%; height: auto; }
+.charts svg { width: 100%; height: auto; color: #1D3A57; }
 figcaption { font-weight: bold; margin-bottom: 1mm; }
 section { break-inside: avoid; }
 footer { margin-top: 8mm; color: #777; font-size: 8.5pt; }
@@ -318,11 +330,33 @@ Node Carte(std::string title, Node body) {
                    h2({cls("font-bold text-lg text-nuit dark:text-ciel")}, text(title)), std::move(body));
 }
 
-Node Graphique(std::string caption, std::string svg, std::string empty_text) {
+// The drawing is one image for screen readers: its name says the caption and the figures drawn.
+Node Graphique(std::string caption, std::string svg, std::string empty_text, std::string spoken) {
     if (svg.empty()) return p({cls("text-muted-foreground text-sm")}, text(std::move(empty_text)));
     return figure({cls("flex flex-col gap-1")}, figcaption({cls("font-semibold text-sm")}, text(caption)),
-                  div({cls("w-full max-w-xl text-foreground [&>svg]:h-auto [&>svg]:w-full"), role("img"),
-                       aria("label", caption), inner_html(std::move(svg))}));
+                  div({cls("w-full max-w-xl text-nuit dark:text-ciel [&>svg]:h-auto [&>svg]:w-full"), role("img"),
+                       aria("label", fmt::format("{} : {}", caption, spoken)), inner_html(std::move(svg))}));
+}
+
+// The days (or weeks) with work and their time; the chart's own labels skip most days.
+std::string temps_parle(const Bilan& b) {
+    const bool weekly = b.temps.size() > 31;
+    std::string out;
+    for (const auto& bar : b.temps) {
+        if (bar.secondes == 0) continue;
+        if (!out.empty()) out += " ; ";
+        out += fmt::format("{}{}, {}", weekly ? "semaine du " : "", bar.label, duree_text(bar.secondes));
+    }
+    return out + ".";
+}
+
+std::string notes_parle(const Bilan& b) {
+    std::string out;
+    for (const auto& n : b.notes) {
+        if (!out.empty()) out += " ; ";
+        out += fmt::format("{}, {}", n.label, note_text(n.note));
+    }
+    return out + ".";
 }
 
 // Removing a child asks twice; its notebook is then moved aside, never deleted.
@@ -526,10 +560,10 @@ Node VueParents() {
             component(Carte, std::string("Temps par jour"),
                       Graphique(fmt::format("Minutes par {} — {}", b.temps.size() > 31 ? "semaine" : "jour",
                                             periode_text(vue.days)),
-                                chart_temps(b), "Pas encore de temps passé sur cette période.")),
+                                chart_temps(b), "Pas encore de temps passé sur cette période.", temps_parle(b))),
             component(Carte, std::string("Notes"),
                       Graphique(fmt::format("Moyenne du jour sur 20 — {}", periode_text(vue.days)), chart_notes(b),
-                                "Il faut au moins deux jours notés pour tracer la courbe."))),
+                                "Il faut au moins deux jours notés pour tracer la courbe.", notes_parle(b)))),
         component(Carte, std::string("Par matière"),
                   subjects.empty()
                       ? p({cls("text-muted-foreground text-sm")}, text("Aucune leçon pratiquée pour l'instant."))
