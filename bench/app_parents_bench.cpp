@@ -132,11 +132,13 @@ void BM_JournalRead(benchmark::State& state) {
     fs::create_directories(roaming);
     service.host.roaming_dir = roaming;
     for (const auto& e : journal) append_journal(service.host, std::nullopt, e);
+    std::size_t read_back = 0;
     for (auto _ : state) {
         auto read = read_journal(service.host, std::nullopt);
+        read_back = read.size();
         benchmark::DoNotOptimize(read);
     }
-    state.SetLabel(fmt::format("{} answers", journal.size()));
+    state.SetLabel(fmt::format("{} answers written, {} read", journal.size(), read_back));
     std::error_code ec;
     fs::remove_all(roaming, ec);
 }

@@ -307,9 +307,10 @@ Bilan bilan_of(const Traces& traces, const BilanOptions& o) {
         m.key = std::string(key);
         b.manques.push_back(std::move(m));
     }
+    // The questions first: an exercise's count says less of what the child misses.
     std::sort(b.manques.begin(), b.manques.end(), [](const Manque& x, const Manque& y) {
-        if (x.erreurs != y.erreurs) return x.erreurs > y.erreurs;
         if (x.question != y.question) return x.question;
+        if (x.erreurs != y.erreurs) return x.erreurs > y.erreurs;
         if (x.key != y.key) return x.key < y.key;
         return x.prompt < y.prompt;
     });

@@ -105,7 +105,7 @@ struct Bilan {
     Chiffres aujourdhui, semaine, mois, periode;
     std::vector<MatiereBilan> matieres;
     std::vector<ARevoir> a_revoir;     // the latest test first
-    std::vector<Manque> manques;       // at most 8, most missed first
+    std::vector<Manque> manques;       // at most 8: the questions most missed first, then the exercises
     std::vector<Barre> temps;          // one bar per day (per week beyond 31 days), oldest first
     std::vector<PointNote> notes;      // one point per day with a scored attempt, oldest first
     std::string debut, fin;            // the period's first and last local day, "15/12/2026"

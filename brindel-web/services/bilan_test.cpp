@@ -160,16 +160,16 @@ TEST(Bilan, RecurringMistakesAreTheJournalsQuestionsMissedMost) {
          {answer("2026-10-01T10:00:00Z", sub, "9 - 1 = ?", "8", false),  // before the period
           answer("2026-12-01T10:00:00Z", add, "5 + 5 = ?", "10", false)},
          0, 30,
-         {exercise(sub, 4, 20, 2), exercise(test, 4, 20, 1), question(add, "5 + 5 = ?", "10", 1, 1, 1)}},
-        {"a question and an exercise missed as often: the question first",
+         {question(add, "5 + 5 = ?", "10", 1, 1, 1), exercise(sub, 4, 20, 2), exercise(test, 4, 20, 1)}},
+        {"the questions come before the exercises counted from the notebook, however many their errors",
          [&] {
              Carnet c;
-             c.attempts[test] = {at("2026-12-04T10:00:00.000Z", 1, 20, 600)};
+             c.attempts[test] = {at("2026-12-04T10:00:00.000Z", 9, 20, 600)};
              return c;
          }(),
          {answer("2026-12-01T10:00:00Z", sub, "9 - 1 = ?", "8", false)},
          0, 30,
-         {question(sub, "9 - 1 = ?", "8", 1, 1, 1), exercise(test, 1, 20, 1)}},
+         {question(sub, "9 - 1 = ?", "8", 1, 1, 1), exercise(test, 9, 20, 1)}},
     };
     for (const auto& c : cases) {
         auto o = options(c.offset, c.days);
