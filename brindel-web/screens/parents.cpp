@@ -114,7 +114,7 @@ bool any_exercise(const Bilan& b) {
 }
 
 constexpr std::string_view kSansDetail =
-    "Pour les séances sans détail (plus anciennes, ou les contrôles), seul le nombre d'erreurs de la leçon est connu.";
+    "Pour les séances plus anciennes et les contrôles, seul le nombre d'erreurs est connu.";
 
 }  // namespace
 
