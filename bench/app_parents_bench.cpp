@@ -64,15 +64,48 @@ Carnet year_of_work(const std::vector<std::string>& lessons) {
     return c;
 }
 
+// Every attempt's questions in the journal, oldest first; prompts drawn from a dozen per lesson so
+// that the same question comes back.
+std::vector<JournalEntry> journal_of(const Carnet& c) {
+    std::mt19937 rng(11);
+    std::vector<JournalEntry> out;
+    for (const auto& [key, list] : c.attempts)
+        for (const auto& a : list)
+            for (std::uint64_t i = 0; i < a.total; ++i) {
+                const auto n = rng() % 12;
+                out.push_back({a.at, key, 1, i, fmt::format("Question {} de {}", n, key), std::to_string(n), "?",
+                               i >= a.errors});
+            }
+    std::sort(out.begin(), out.end(), [](const JournalEntry& a, const JournalEntry& b) { return a.at < b.at; });
+    return out;
+}
+
+// A test each month of the year that puts a few lessons to review.
+std::vector<TestRecord> tests_of(const std::vector<std::string>& lessons) {
+    std::vector<TestRecord> out;
+    for (int m = 0; m < 12; ++m) {
+        TestRecord t{iso_utc(kNow - std::int64_t{m} * 30 * 86'400'000), "", {}, {}};
+        for (std::size_t i = static_cast<std::size_t>(m); i < lessons.size(); i += 17) {
+            auto k = split_item_key(lessons[i]);
+            t.item = test_key(k->level, k->subject, "all");
+            t.to_review.push_back(k->name);
+        }
+        if (!t.item.empty()) out.push_back(std::move(t));
+    }
+    return out;
+}
+
 void BM_BilanFigures(benchmark::State& state) {
     const auto doc = pack_curriculum();
     const auto [level, lessons] = largest_level(doc);
     const Carnet c = year_of_work(lessons);
+    const auto journal = journal_of(c);
+    const auto tests = tests_of(lessons);
     for (auto _ : state) {
-        auto vue = bilan_vue(c, &doc, "Léa", level, 30, kNow, 60);
+        auto vue = bilan_vue(Traces{c, journal, tests}, &doc, "Léa", level, 30, kNow, 60);
         benchmark::DoNotOptimize(vue);
     }
-    state.SetLabel(fmt::format("{}: {} lessons, 5000 attempts", level, lessons.size()));
+    state.SetLabel(fmt::format("{}: {} lessons, 5000 attempts, {} answers", level, lessons.size(), journal.size()));
 }
 BENCHMARK(BM_BilanFigures)->Unit(benchmark::kMicrosecond);
 
@@ -80,13 +113,36 @@ void BM_BilanPrintableReport(benchmark::State& state) {
     const auto doc = pack_curriculum();
     const auto [level, lessons] = largest_level(doc);
     const Carnet c = year_of_work(lessons);
-    const auto vue = bilan_vue(c, &doc, "Léa", level, 365, kNow, 60);
+    const auto journal = journal_of(c);
+    const auto tests = tests_of(lessons);
+    const auto vue = bilan_vue(Traces{c, journal, tests}, &doc, "Léa", level, 365, kNow, 60);
     for (auto _ : state) {
         auto html = bilan_document(vue, "15/12/2026");
         benchmark::DoNotOptimize(html);
     }
 }
 BENCHMARK(BM_BilanPrintableReport)->Unit(benchmark::kMicrosecond);
+
+// Reading back a year of answers from the journal file, as the parents' space does when it opens.
+void BM_JournalRead(benchmark::State& state) {
+    const auto [level, lessons] = largest_level(pack_curriculum());
+    const auto journal = journal_of(year_of_work(lessons));
+    testing::ScriptedHost service;
+    const fs::path roaming = fs::temp_directory_path() / fmt::format("journal-bench-{}", ::getpid());
+    fs::create_directories(roaming);
+    service.host.roaming_dir = roaming;
+    for (const auto& e : journal) append_journal(service.host, std::nullopt, e);
+    std::size_t read_back = 0;
+    for (auto _ : state) {
+        auto read = read_journal(service.host, std::nullopt);
+        read_back = read.size();
+        benchmark::DoNotOptimize(read);
+    }
+    state.SetLabel(fmt::format("{} answers written, {} read", journal.size(), read_back));
+    std::error_code ec;
+    fs::remove_all(roaming, ec);
+}
+BENCHMARK(BM_JournalRead)->Unit(benchmark::kMicrosecond);
 
 Node Root(const Host* host, History* history) {
     provide_context(HostCtx{host});
@@ -110,13 +166,15 @@ struct App {
     std::size_t edits = 0;
     Runtime runtime{loop, [this](const std::vector<Edit>& batch) { edits += batch.size(); }};
 
-    explicit App(const Carnet& c) {
+    App(const Carnet& c, const std::vector<JournalEntry>& journal, const std::vector<TestRecord>& tests) {
         fs::create_directories(roaming);
         service.host.roaming_dir = roaming;
         service.host.clock_ms = [] { return kNow; };
         service.serve_folder(kPack);
         Carnet copy = c;
         store_carnet(service.host, copy);
+        for (const auto& e : journal) append_journal(service.host, std::nullopt, e);
+        for (const auto& t : tests) add_test(service.host, std::nullopt, t);
         runtime.mount(component(Root, static_cast<const Host*>(&service.host), &history));
         settle();
     }
@@ -137,7 +195,8 @@ struct App {
 // From an empty outlet to the parents' space with its figures, tables and charts.
 void BM_ParentsFirstRender(benchmark::State& state) {
     const auto [level, lessons] = largest_level(pack_curriculum());
-    App app(year_of_work(lessons));
+    const Carnet c = year_of_work(lessons);
+    App app(c, journal_of(c), tests_of(lessons));
     for (auto _ : state) {
         app.history.push("/parents");
         app.settle();
@@ -146,7 +205,7 @@ void BM_ParentsFirstRender(benchmark::State& state) {
         app.settle();
         state.ResumeTiming();
     }
-    state.SetLabel(fmt::format("{}: 5000 attempts over a year", level));
+    state.SetLabel(fmt::format("{}: 5000 attempts over a year, with their answers and tests", level));
 }
 BENCHMARK(BM_ParentsFirstRender)->Unit(benchmark::kMicrosecond);
 

@@ -267,4 +267,126 @@ TEST_F(Window, KeyboardRoadFromTheHallToTheRecap) {
     EXPECT_TRUE(focus_becomes(s, "H1 Les tables de multiplication")) << focused(s);
 }
 
+// ---- the parents' space of a child with some work and some mistakes ---------------------------
+
+// The stored time `days` days and `minutes` minutes before now.
+std::string ago(int days, int minutes = 0) {
+    const auto t = std::chrono::system_clock::now() - std::chrono::hours(24 * days) - std::chrono::minutes(minutes);
+    const std::time_t secs = std::chrono::system_clock::to_time_t(t);
+    std::tm tm{};
+    ::gmtime_r(&secs, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.000Z", &tm);
+    return text;
+}
+
+// Two children of CM1; Léa practised the tables and the large numbers over three weeks, missing
+// some questions again and again, and took a test that put two lessons to review.
+void seed_family(const fs::path& etat) {
+    std::ofstream(etat / "brindel.eleves-locaux.v1.json")
+        << R"({"eleves":[{"id":"eleve-lea","firstName":"Léa","classe":"cm1","avatar":"renard","createdAt":"2026-09-01T08:00:00.000Z"},)"
+           R"({"id":"eleve-tom","firstName":"Tom","classe":"cm1","avatar":"ours","createdAt":"2026-09-01T08:01:00.000Z"}]})";
+    struct Series {
+        const char* code;
+        int days_ago;
+        std::vector<std::tuple<const char*, const char*, bool>> answers;  // prompt, expected, right
+    };
+    const std::vector<Series> work = {
+        {"tables", 13, {{"7 × 8 = ?", "56", false}, {"6 × 9 = ?", "54", false}, {"3 × 4 = ?", "12", true}, {"5 × 5 = ?", "25", true}}},
+        {"tables", 10, {{"7 × 8 = ?", "56", false}, {"9 × 7 = ?", "63", true}, {"6 × 9 = ?", "54", true}, {"2 × 8 = ?", "16", true}}},
+        {"grands", 8, {{"Écris en chiffres : deux millions trente.", "2 000 030", false}, {"Combien de milliers dans 45 000 ?", "45", true}}},
+        {"tables", 6, {{"7 × 8 = ?", "56", true}, {"6 × 9 = ?", "54", false}, {"8 × 6 = ?", "48", false}, {"4 × 7 = ?", "28", true}}},
+        {"tables", 1, {{"7 × 8 = ?", "56", false}, {"9 × 6 = ?", "54", true}, {"8 × 6 = ?", "48", true}, {"3 × 9 = ?", "27", true}}},
+        {"grands", 3, {{"Écris en chiffres : deux millions trente.", "2 000 030", false}, {"Combien de milliers dans 45 000 ?", "45", false},
+                       {"Range : 1 200 000 ; 120 000 ; 12 000 000.", "120 000 ; 1 200 000 ; 12 000 000", true}}},
+        {"tables", 0, {{"7 × 8 = ?", "56", true}, {"6 × 9 = ?", "54", true}, {"8 × 6 = ?", "48", true}, {"9 × 9 = ?", "81", true}}},
+    };
+    json attempts = json::object();
+    std::ofstream journal(etat / "brindel.journal.v1.eleve-lea.jsonl");
+    for (const auto& series : work) {
+        const std::string key = std::string("cm1/maths/lesson/") + series.code;
+        int errors = 0, index = 0;
+        for (const auto& [prompt, expected, right] : series.answers) {
+            journal << json{{"at", ago(series.days_ago, 30 - index)}, {"item", key}, {"seed", 100 + series.days_ago},
+                            {"index", index}, {"prompt", prompt}, {"expected", expected},
+                            {"given", right ? expected : "?"}, {"right", right}}
+                           .dump()
+                    << "\n";
+            errors += right ? 0 : 1;
+            ++index;
+        }
+        attempts[key].push_back({{"at", ago(series.days_ago, 20)}, {"errors", errors},
+                                 {"total", series.answers.size()}, {"seconds", 240 + 60 * series.days_ago}});
+    }
+    // Older work, from before the journal: only the lesson's error count is known.
+    attempts["cm1/maths/lesson/moitie"] = json::array({{{"at", ago(20)}, {"errors", 3}, {"total", 8}, {"seconds", 420}}});
+    attempts["cm1/maths/test/all"] = json::array({{{"at", ago(5)}, {"errors", 4}, {"total", 12}, {"seconds", 600}}});
+    std::ofstream(etat / "brindel.carnet.v1.eleve-lea.json")
+        << json{{"done", {"cm1/maths/lesson/tables"}}, {"attempts", attempts}}.dump();
+    std::ofstream(etat / "brindel.tests.v1.eleve-lea.json")
+        << json::array({{{"at", ago(5)}, {"item", "cm1/maths/test/all"}, {"acquired", {"tables"}},
+                         {"to_review", {"grands", "moitie"}}}})
+               .dump();
+}
+
+// The whole page in views of the window's height, for looking at it.
+void page_shots(Session& s, const std::string& name) {
+    for (bool narrow : {false, true}) {
+        s.call("POST", "/window/rect", {{"width", narrow ? 390 : 1280}, {"height", narrow ? 844 : 900}});
+        for (bool dark : {false, true}) {
+            set_dark(s, dark);
+            const int height = std::stoi(s.script("return String(document.documentElement.scrollHeight);"));
+            const int view = std::stoi(s.script("return String(window.innerHeight);"));
+            for (int y = 0, i = 0; y < height && i < 8; y += view - 60, ++i) {
+                s.script("window.scrollTo(0, " + std::to_string(y) + "); return '';");
+                s.screenshot(name + (narrow ? "-390" : "-1280") + (dark ? "-dark-" : "-light-") + std::to_string(i));
+            }
+        }
+    }
+    s.script("window.scrollTo(0, 0); return '';");
+    s.call("POST", "/window/rect", {{"width", 1280}, {"height", 900}});
+    set_dark(s, false);
+}
+
+TEST_F(Window, ParentsViewOfAChildWithMistakesReadsWellByEyeKeyboardAndScreenReader) {
+    Session s(kLecon, seed_family);
+    ASSERT_TRUE(s.wait_text("Qui travaille aujourd'hui ?")) << s.body_text();
+    s.call("POST", "/element/" + element(s, "//button[.//span[normalize-space()='Léa']]") + "/click");
+    ASSERT_TRUE(wait_for([&] { return s.path() == "/hall"; }, 10s)) << s.body_text();
+    go_to(s, "/parents");
+    ASSERT_TRUE(s.wait_text("Les erreurs qui reviennent")) << s.body_text();
+    const std::string text = s.body_text();
+    for (const char* part : {"7 × 8 = ?", "Les tables de multiplication · manquée 3\u00a0fois sur\u00a05", "Réponse attendue : 56",
+                             "Écris en chiffres : deux millions trente.", "La moitié", "3 erreurs sur 8 questions (1 séance)",
+                             "Les grands nombres", "dernier essai : 7/20"})
+        EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+    EXPECT_TRUE(focus_becomes(s, "H1 Espace parents")) << focused(s);
+    EXPECT_EQ(title(s), "Espace parents — Marvelin Brindel");
+    page_shots(s, "parents");
+    check_screen(s, "parents");
+
+    // A screen reader hears the charts' figures, not only their captions.
+    const std::string chart = s.script(
+        "const f = document.querySelector('figure [role=img]'); return f ? f.getAttribute('aria-label') : '';");
+    EXPECT_NE(chart.find(" min"), std::string::npos) << chart;
+
+    // Every stop of the keyboard shows where it is.
+    std::vector<std::string> stops;
+    for (int i = 0; i < 30; ++i) {
+        key(s, kTab);
+        const std::string now = focused(s);
+        if (now.empty() || (!stops.empty() && now == stops.front())) break;
+        stops.push_back(now);
+        EXPECT_EQ(s.script("const c = getComputedStyle(document.activeElement);"
+                           "return String(c.outlineStyle !== 'none' && parseFloat(c.outlineWidth) >= 2);"),
+                  "true")
+            << "no visible focus on " << now;
+    }
+    auto reached = [&](const std::string& prefix) {
+        return std::any_of(stops.begin(), stops.end(), [&](const std::string& x) { return x.rfind(prefix, 0) == 0; });
+    };
+    for (const char* wanted : {"BUTTON Tom", "SELECT", "BUTTON Imprimer le bilan", "INPUT"})
+        EXPECT_TRUE(reached(wanted)) << wanted;
+}
+
 }  // namespace

@@ -47,8 +47,11 @@ void add_child(Session& s, const std::string& name, const std::string& picture) 
     ASSERT_TRUE(wait_for([&] { return s.path() == "/hall"; }, 10s)) << s.path() << s.body_text();
 }
 
-// A whole session of the tables lesson with `wrong` wrong answers first.
-void practise(Session& s, int wrong) {
+using Missed = std::vector<std::pair<std::string, std::string>>;  // prompt, right answer
+
+// A whole session of the tables lesson with `wrong` wrong answers first; the questions missed
+// and their answers go to `missed` when given.
+void practise(Session& s, int wrong, Missed* missed = nullptr) {
     go_to(s, "/classe/cm1/maths/lecon/tables");
     ASSERT_TRUE(s.wait_text("Commencer la leçon")) << s.body_text();
     press(s, "//button[normalize-space()='Commencer la leçon']");
@@ -60,6 +63,7 @@ void practise(Session& s, int wrong) {
             s.script("const p = document.querySelector('[data-testid=question-prompt]'); return p ? p.textContent : '';");
         ASSERT_TRUE(std::regex_match(text, m, product)) << text;
         const long right = std::stol(m[1]) * std::stol(m[2]);
+        if (i < wrong && missed) missed->emplace_back(text, std::to_string(right));
         type_into(s, "//input[@aria-label='Votre réponse']", (i < wrong ? "0" : std::to_string(right)) + "\xee\x80\x87");
         ASSERT_TRUE(s.wait_text(i < wrong ? "La bonne réponse était" : "✦ Juste !")) << s.body_text();
         // A wrong answer's correction stays until the pupil goes on.
@@ -110,7 +114,9 @@ TEST_F(Window, TwoChildrenPractiseEachInItsOwnNotebookAndTheReportPrintsToPdf) {
     ASSERT_TRUE(s.wait_text("Ajouter un enfant")) << s.body_text();
     press(s, "//button[normalize-space()='Ajouter un enfant']");
     add_child(s, "Tom", "Ours");
-    practise(s, 2);
+    Missed missed;
+    practise(s, 2, &missed);
+    ASSERT_EQ(missed.size(), 2u);
 
     auto ids = pupil_ids(s);
     ASSERT_EQ(ids.size(), 2u);
@@ -146,8 +152,11 @@ TEST_F(Window, TwoChildrenPractiseEachInItsOwnNotebookAndTheReportPrintsToPdf) {
     ASSERT_TRUE(wait_for([&] { return fs::exists(pdf) && fs::file_size(pdf) > 1000; }, 20s));
     EXPECT_EQ(read_file(pdf).substr(0, 5), "%PDF-");
     std::string text = run("pdftotext -layout '" + pdf.string() + "' -");
-    for (const char* part : {"Bilan de Tom", "16/20", "Temps passé", "Par matière",
-                             "Les tables de multiplication — 2 erreurs sur 10 questions (1 séance)"})
+    // Tom's missed questions, from his journal, with the answers expected.
+    const std::vector<std::string> parts{"Bilan de Tom", "16/20", "Temps passé", "Par matière", missed[0].first,
+                                         missed[1].first, "réponse attendue : " + missed[0].second,
+                                         "Les tables de multiplication · manquée"};
+    for (const auto& part : parts)
         EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
     fs::create_directories(BRINDEL_ARTIFACT_DIR);
     const fs::path page = fs::path(BRINDEL_ARTIFACT_DIR) / "famille-bilan-page1";

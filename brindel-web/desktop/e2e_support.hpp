@@ -135,18 +135,23 @@ struct Session {
     // A home whose household already chose to carry on without a child, so the program opens on
     // the hall; FreshHome starts as on a new computer, on the children's chooser.
     struct FreshHome {};
+    // Writes the program's state folder (given) before the program starts.
+    using Seed = std::function<void(const fs::path& etat)>;
     explicit Session(const std::string& base_url) : Session(std::optional<std::string>(base_url), BRINDEL_EXE) {}
     Session(const std::string& base_url, FreshHome)
         : Session(std::optional<std::string>(base_url), BRINDEL_EXE, {}, true) {}
+    Session(const std::string& base_url, const Seed& seed)
+        : Session(std::optional<std::string>(base_url), BRINDEL_EXE, {}, false, seed) {}
     // Another program (an installed copy), with or without a base address in its environment,
     // and more variables ("NAME=value") when given.
     Session(const std::optional<std::string>& base_url, const std::string& binary,
-            const std::vector<std::string>& more_env = {}, bool fresh = false) {
+            const std::vector<std::string>& more_env = {}, bool fresh = false, const Seed& seed = {}) {
         if (!fresh) {
             fs::create_directories(home.path / "data/marvelin-brindel/etat");
             std::ofstream(home.path / "data/marvelin-brindel/etat/brindel.eleves-locaux.v1.json")
                 << R"({"eleves":[],"sansEnfant":true})";
         }
+        if (seed) seed(home.path / "data/marvelin-brindel/etat");
         int port = brindel::testing::unused_loopback_port();
         std::vector<std::string> env{
             "BRINDEL_PRINT_TO_PDF=" + (home.path / "impression.pdf").string(),

@@ -1,6 +1,7 @@
 // The children of this computer and the parents' space, through the whole application.
 
 #include <fstream>
+#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,9 @@ struct Famille : ScreenApp {
         this->start();
     }
 };
+
+constexpr std::string_view kSansDetailText =
+    "Pour les séances plus anciennes et les contrôles, seul le nombre d'erreurs est connu.";
 
 const char* kTwoChildren =
     R"({"eleves":[{"id":"eleve-lea","firstName":"Léa","classe":"ce1","avatar":"renard","createdAt":"2026-09-01T08:00:00.000Z"},)"
@@ -101,6 +105,10 @@ TEST(Famille, TwoChildrenOpenOnTheChooserAndEachSeesOnlyItsOwnNotebook) {
     f.seed_pupils(kTwoChildren);
     f.seed_notebook("eleve-lea", notebook_with("ce1/maths/lesson/ad-1", 1, 3));
     f.seed_notebook("eleve-tom", notebook_with("6e/maths/lesson/fr-1", 5, 1));
+    const std::optional<std::string> tom = "eleve-tom";
+    ASSERT_TRUE(append_journal(f.service.host, tom,
+                               {"2026-12-15T08:00:30.000Z", "6e/maths/lesson/fr-1", 7, 0, "1/2 + 1/4 = ?", "3/4", "2/6", false}));
+    ASSERT_TRUE(add_test(f.service.host, tom, {"2026-12-15T08:30:00.000Z", "6e/maths/test/all", {}, {"fr-1"}}));
     f.start();
     EXPECT_EQ(f.history.path(), "/eleves");
     f.app->click(f.app->get_by_text("Léa"));
@@ -109,13 +117,20 @@ TEST(Famille, TwoChildrenOpenOnTheChooserAndEachSeesOnlyItsOwnNotebook) {
     f.go("/parents");
     EXPECT_EQ(f.figure("Séances"), "3");
     EXPECT_EQ(f.figure("Erreurs"), "3 sur 30 questions");
-    f.app->get_by_text("Additionner — 3 erreurs sur 30 questions (3 séances)");
+    // Léa has no journal: her lesson's error count stands in, and the parent is told why.
+    f.app->get_by_text("3 erreurs sur 30 questions (3 séances)");
+    f.app->get_by_text(std::string(kSansDetailText));
+    f.app->get_by_text("Aucune leçon à revoir.");
 
-    // Tom's figures, from his own notebook, without changing the current child.
+    // Tom's figures, from his own notebook, journal and tests, without changing the current child.
     f.app->click(f.app->get_by_role("button", "Tom"));
     EXPECT_EQ(f.figure("Séances"), "1");
     EXPECT_EQ(f.figure("Moyenne"), "10/20");
-    f.app->get_by_text("Fractions simples — dernière note 10/20");
+    f.app->get_by_text("1/2 + 1/4 = ?");
+    f.app->get_by_text("Fractions simples · manquée 1\u00a0fois sur\u00a01");
+    f.app->get_by_text("3/4");
+    EXPECT_FALSE(f.app->query_by_text(std::string(kSansDetailText)));
+    f.app->get_by_text("à revoir depuis le contrôle du 15/12/2026");
 
     // Switching child: the chip, then the chooser; the live notebook is now Tom's.
     f.app->click(f.app->get_by_role("link", "Léa — changer d'enfant"));
@@ -172,11 +187,15 @@ TEST(Famille, TheParentsCodeGuardsTheSpace) {
 TEST(Famille, PrintingHandsTheHostAnA4ReportWithVectorCharts) {
     Famille f("/hall");
     f.seed_pupils(kTwoChildren);
-    Carnet c = notebook_with("ce1/maths/lesson/ad-1", 2, 2);
+    // Two series at 4/20 after the test that put the lesson to review.
+    Carnet c = notebook_with("ce1/maths/lesson/ad-1", 8, 2);
     auto& list = c.attempts["ce1/maths/lesson/ad-1"];
     list.insert(list.begin(), LessonAttempt{"2026-12-10T08:00:00.000Z", 6, 10, 300});
-    list.back().errors = 8;  // the last mark, 4/20, puts the lesson to review
     f.seed_notebook("eleve-lea", c);
+    const std::optional<std::string> lea = "eleve-lea";
+    ASSERT_TRUE(add_test(f.service.host, lea, {"2026-12-12T10:00:00.000Z", "ce1/maths/test/all", {}, {"ad-1"}}));
+    for (const char* when : {"2026-12-10T08:00:10.000Z", "2026-12-15T08:01:10.000Z"})
+        ASSERT_TRUE(append_journal(f.service.host, lea, {when, "ce1/maths/lesson/ad-1", 3, 0, "7 + 8 = ?", "15", "14", false}));
     std::optional<PrintJob> job;
     f.service.host.print = [&](PrintJob j, PrintDone done) {
         job = std::move(j);
@@ -191,10 +210,13 @@ TEST(Famille, PrintingHandsTheHostAnA4ReportWithVectorCharts) {
     ASSERT_TRUE(job);
     EXPECT_EQ(job->title, "Bilan de Léa");
     for (const char* part : {"@page { size: A4", "<h1>Bilan de Léa</h1>", "CE1 · 30 derniers jours · du 16/11/2026 au 15/12/2026",
-                             "<svg", "<polyline", "Additionner — dernière note 4/20"})
+                             "<svg", "<polyline",
+                             "<strong>Additionner</strong> — à revoir depuis le contrôle du 12/12/2026 · dernier essai : 4/20",
+                             "<strong>7 + 8 = ?</strong><br>Additionner · manquée 2\u00a0fois sur\u00a02 · réponse attendue : "
+                             "<strong>15</strong>"})
         EXPECT_NE(job->html.find(part), std::string::npos) << part;
     f.app->get_by_text("Le bilan est imprimé.");
-    EXPECT_EQ(job->html.find("fill=\"currentColor\">0</text>"), std::string::npos) << "no 0 over days without work";
+    EXPECT_FALSE(std::regex_search(job->html, std::regex(">0 ?(min)?</text>"))) << "no 0 over days without work";
     EXPECT_NE(job->html.find("opacity=\"0.65\">15/12</text>"), std::string::npos) << "the day labels stay";
 
     f.service.host.print = nullptr;
@@ -203,11 +225,17 @@ TEST(Famille, PrintingHandsTheHostAnA4ReportWithVectorCharts) {
 }
 
 TEST(Famille, TheReportEscapesNamesAndSaysSoWhenThereIsNothingYet) {
-    BilanVue vue = bilan_vue(Carnet{}, nullptr, "<Zoé & co>", std::nullopt, 7, kNow, 0);
+    BilanVue vue = bilan_vue(Traces{Carnet{}, {}, {}}, nullptr, "<Zoé & co>", std::nullopt, 7, kNow, 0);
     auto html = bilan_document(vue, "15/12/2026");
     EXPECT_NE(html.find("Bilan de &lt;Zoé &amp; co&gt;"), std::string::npos);
     EXPECT_EQ(html.find("<Zoé"), std::string::npos);
+    // Questions compare numbers: their signs are text, not markup.
+    const std::vector<JournalEntry> journal{{"2026-12-15T08:00:00.000Z", "ce1/maths/lesson/cmp", 1, 0, "3 <b> 5 ?", "<", "&gt;", false}};
+    auto asked = bilan_document(bilan_vue(Traces{Carnet{}, journal, {}}, nullptr, "Zoé", std::nullopt, 7, kNow, 0), "15/12/2026");
+    EXPECT_NE(asked.find("<strong>3 &lt;b&gt; 5 ?</strong>"), std::string::npos) << asked;
+    EXPECT_NE(asked.find("réponse attendue : <strong>&lt;</strong>"), std::string::npos);
     EXPECT_NE(html.find("Aucune leçon à revoir."), std::string::npos);
+    EXPECT_NE(html.find("Aucune erreur sur la période."), std::string::npos);
     EXPECT_EQ(html.find("<svg"), std::string::npos) << "no chart without time or marks";
 }
 

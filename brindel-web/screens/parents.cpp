@@ -30,8 +30,8 @@ std::string periode_text(int days) {
     return fmt::format("{} derniers jours", days);
 }
 
-// The chart renderer draws in the night blue of the light theme; the page's own colour follows
-// the theme (dark included).
+// The chart renderer draws in the night blue of the light theme; drawn in the text's colour
+// instead, the page picks one that shows on its background (dark theme included).
 std::string themed(std::string svg) {
     std::string out;
     out.reserve(svg.size());
@@ -40,7 +40,7 @@ std::string themed(std::string svg) {
         auto hit = svg.find(night, at);
         out.append(svg, at, hit == std::string::npos ? std::string::npos : hit - at);
         if (hit == std::string::npos) break;
-        out += "var(--color-nuit, #1D3A57)";
+        out += "currentColor";
         at = hit + night.size();
     }
     return out;
@@ -88,10 +88,39 @@ std::string subject_title(const BilanVue& vue, const MatiereBilan& m) {
     return it != vue.titres.end() ? it->second : m.subject;
 }
 
+// "à revoir depuis le contrôle du 12/12/2026 · dernier essai : 8/20".
+std::string revoir_detail(const ARevoir& r) {
+    std::string t = r.depuis.empty() ? std::string("à revoir après un contrôle")
+                                     : fmt::format("à revoir depuis le contrôle du {}", r.depuis);
+    if (r.last && r.last->total > 0)
+        t += fmt::format(" · dernier essai : {}", note_text(mark_of(*r.last)));
+    return t;
+}
+
+// What the parent reads under a mistake: the lesson and how often.
+std::string manque_detail(const BilanVue& vue, const Manque& m) {
+    // The figures stay with their words when the line wraps.
+    if (m.question)
+        return fmt::format("{} · manquée {}\u00a0fois sur\u00a0{}", titre_de(vue, m.key), m.erreurs, m.questions);
+    auto k = split_item_key(m.key);
+    const bool test = k && k->kind == "test";
+    return fmt::format("{} sur {} ({})", count_text(static_cast<std::size_t>(m.erreurs), "erreur", "erreurs"),
+                       count_text(static_cast<std::size_t>(m.questions), "question", "questions"),
+                       test ? count_text(m.tentatives, "passage", "passages") : count_text(m.tentatives, "séance", "séances"));
+}
+
+bool any_exercise(const Bilan& b) {
+    return std::any_of(b.manques.begin(), b.manques.end(), [](const Manque& m) { return !m.question; });
+}
+
+constexpr std::string_view kSansDetail =
+    "Pour les séances plus anciennes et les contrôles, seul le nombre d'erreurs est connu.";
+
 }  // namespace
 
-BilanVue bilan_vue(const Carnet& carnet, const CurriculumDoc* doc, std::string enfant,
+BilanVue bilan_vue(const Traces& traces, const CurriculumDoc* doc, std::string enfant,
                    const std::optional<std::string>& classe, int days, std::int64_t now_ms, int utc_offset_minutes) {
+    const Carnet& carnet = traces.carnet;
     BilanVue vue;
     vue.enfant = std::move(enfant);
     vue.days = days;
@@ -124,17 +153,25 @@ BilanVue bilan_vue(const Carnet& carnet, const CurriculumDoc* doc, std::string e
             if (auto k = split_item_key(key)) levels.insert(k->level);
         for (const auto& key : carnet.done)
             if (auto k = split_item_key(key)) levels.insert(k->level);
+        for (const auto& t : traces.tests)
+            if (auto k = split_item_key(t.item)) levels.insert(k->level);
         for (const auto& l : levels)
             if (!classe || l != *classe) note_level(l);
         for (const auto& scope : scopes) {
             auto entries = lesson_entries(*doc, scope);
             o.lesson_totals[scope] = entries.size();
-            auto slash = scope.find('/');
-            for (const auto& e : entries)
-                vue.titres[lesson_key(scope.substr(0, slash), scope.substr(slash + 1), e.code)] = e.title;
+            const auto slash = scope.find('/');
+            const std::string level = scope.substr(0, slash), subject = scope.substr(slash + 1);
+            const std::string& named = vue.titres[scope];
+            vue.titres[test_key(level, subject, "all")] = fmt::format("Test de connaissances — {}", named);
+            for (const auto& e : entries) {
+                vue.titres[lesson_key(level, subject, e.code)] = e.title;
+                vue.titres[test_key(level, subject, e.chapter.code)] =
+                    fmt::format("Test du chapitre « {} » — {}", e.chapter.title, named);
+            }
         }
     }
-    vue.bilan = bilan_of(carnet, o);
+    vue.bilan = bilan_of(traces, o);
     return vue;
 }
 
@@ -142,7 +179,7 @@ std::string titre_de(const BilanVue& vue, const std::string& key) {
     if (auto it = vue.titres.find(key); it != vue.titres.end()) return it->second;
     auto k = split_item_key(key);
     if (!k) return key;
-    if (k->kind == "test") return fmt::format("Contrôle {} ({})", k->name, k->subject);
+    if (k->kind == "test") return fmt::format("Test de connaissances ({}, {})", k->subject, k->name);
     if (k->kind == "recitation") return "Récitation : " + k->name;
     return k->name;
 }
@@ -159,7 +196,10 @@ std::string chart_temps(const Bilan& b) {
         data.push_back({{"label", labelled ? b.temps[i].label : std::string()},
                         {"value", std::round(static_cast<double>(b.temps[i].secondes) / 6.0) / 10.0}});
     }
-    auto svg = render_chart({{"kind", "bar"}, {"unit", sparse ? "" : "min"}, {"data", data}});
+    // No unit on a crowded chart: an empty one would still be written after each value.
+    nlohmann::json spec{{"kind", "bar"}, {"data", data}};
+    if (!sparse) spec["unit"] = "min";
+    auto svg = render_chart(spec);
     if (!svg) return {};
     return themed(drop_zero_values(std::move(*svg)));
 }
@@ -195,10 +235,12 @@ th { background: #f3f1ea; }
 td.n { text-align: right; font-variant-numeric: tabular-nums; }
 .charts { display: flex; gap: 6mm; }
 .charts figure { margin: 0; flex: 1; break-inside: avoid; }
-.charts svg { width: 100%; height: auto; }
+.charts svg { width: 100%; height: auto; color: #1D3A57; }
 figcaption { font-weight: bold; margin-bottom: 1mm; }
 section { break-inside: avoid; }
 footer { margin-top: 8mm; color: #777; font-size: 8.5pt; }
+ol.manques li { margin-bottom: 1.5mm; break-inside: avoid; }
+p.note { color: #555; font-size: 9pt; }
 @media screen { body { max-width: 190mm; margin: 10mm auto; } }
 @media print { a { color: inherit; text-decoration: none; } }
 </style></head><body>)";
@@ -241,20 +283,22 @@ footer { margin-top: 8mm; color: #777; font-size: 8.5pt; }
     else {
         h += "<ul>";
         for (const auto& r : b.a_revoir)
-            h += "<li>" + esc(fmt::format("{} — dernière note {}", titre_de(vue, r.key), note_text(mark_of(r.last)))) +
-                 "</li>";
+            h += "<li><strong>" + esc(titre_de(vue, r.key)) + "</strong> — " + esc(revoir_detail(r)) + "</li>";
         h += "</ul>";
     }
     h += "</section><section><h2>Les erreurs qui reviennent</h2>";
     if (b.manques.empty()) h += "<p>Aucune erreur sur la période.</p>";
     else {
-        h += "<ul>";
-        for (const auto& m : b.manques)
-            h += "<li>" +
-                 esc(fmt::format("{} — {} erreurs sur {} questions ({} séance{})", titre_de(vue, m.key), m.erreurs,
-                                 m.questions, m.tentatives, m.tentatives > 1 ? "s" : "")) +
-                 "</li>";
-        h += "</ul>";
+        h += "<ol class=\"manques\">";
+        for (const auto& m : b.manques) {
+            if (m.question)
+                h += "<li><strong>" + esc(m.prompt) + "</strong><br>" + esc(manque_detail(vue, m)) +
+                     " · réponse attendue : <strong>" + esc(m.expected) + "</strong></li>";
+            else
+                h += "<li><strong>" + esc(titre_de(vue, m.key)) + "</strong><br>" + esc(manque_detail(vue, m)) + "</li>";
+        }
+        h += "</ol>";
+        if (any_exercise(b)) h += "<p class=\"note\">" + esc(kSansDetail) + "</p>";
     }
     h += "</section><footer>" + esc(fmt::format("Marvelin Brindel · imprimé le {}", printed_on)) +
          "</footer></body></html>";
@@ -286,11 +330,33 @@ Node Carte(std::string title, Node body) {
                    h2({cls("font-bold text-lg text-nuit dark:text-ciel")}, text(title)), std::move(body));
 }
 
-Node Graphique(std::string caption, std::string svg, std::string empty_text) {
+// The drawing is one image for screen readers: its name says the caption and the figures drawn.
+Node Graphique(std::string caption, std::string svg, std::string empty_text, std::string spoken) {
     if (svg.empty()) return p({cls("text-muted-foreground text-sm")}, text(std::move(empty_text)));
     return figure({cls("flex flex-col gap-1")}, figcaption({cls("font-semibold text-sm")}, text(caption)),
-                  div({cls("w-full max-w-xl text-foreground [&>svg]:h-auto [&>svg]:w-full"), role("img"),
-                       aria("label", caption), inner_html(std::move(svg))}));
+                  div({cls("w-full max-w-xl text-nuit dark:text-ciel [&>svg]:h-auto [&>svg]:w-full"), role("img"),
+                       aria("label", fmt::format("{} : {}", caption, spoken)), inner_html(std::move(svg))}));
+}
+
+// The days (or weeks) with work and their time; the chart's own labels skip most days.
+std::string temps_parle(const Bilan& b) {
+    const bool weekly = b.temps.size() > 31;
+    std::string out;
+    for (const auto& bar : b.temps) {
+        if (bar.secondes == 0) continue;
+        if (!out.empty()) out += " ; ";
+        out += fmt::format("{}{}, {}", weekly ? "semaine du " : "", bar.label, duree_text(bar.secondes));
+    }
+    return out + ".";
+}
+
+std::string notes_parle(const Bilan& b) {
+    std::string out;
+    for (const auto& n : b.notes) {
+        if (!out.empty()) out += " ; ";
+        out += fmt::format("{}, {}", n.label, note_text(n.note));
+    }
+    return out + ".";
 }
 
 // Removing a child asks twice; its notebook is then moved aside, never deleted.
@@ -368,11 +434,27 @@ Node CodeParent() {
         message.get().empty() ? empty() : p({role("status")}, text(message.get())));
 }
 
+// What the figures need of a child besides the live notebook, read from the store once when the
+// child is picked: nothing is answered while the parents look.
+struct Lu {
+    std::shared_ptr<const Carnet> carnet;  // another child's notebook; the current one's is live
+    std::vector<JournalEntry> journal;
+    std::vector<TestRecord> tests;
+};
+
 struct Vu {
     std::optional<std::string> id;
-    std::shared_ptr<const Carnet> carnet;
+    std::shared_ptr<const Lu> lu;
     bool operator==(const Vu&) const = default;
 };
+
+Vu read_child(const Host& host, const std::optional<std::string>& id, const std::optional<std::string>& current) {
+    auto lu = std::make_shared<Lu>();
+    if (id != current) lu->carnet = std::make_shared<const Carnet>(load_carnet(host, per_pupil_key(kCarnetKey, id)));
+    lu->journal = read_journal(host, id);
+    lu->tests = load_tests(host, id);
+    return Vu{id, std::move(lu)};
+}
 
 Node VueParents() {
     auto& foyer = use_context<FoyerCtx>();
@@ -382,17 +464,16 @@ Node VueParents() {
     auto pupils = foyer.eleves();
     const auto current = foyer.eleve_courant();
     auto initial = current ? current : (pupils.empty() ? std::nullopt : std::optional<std::string>(pupils.front().id));
-    // The child looked at, and its notebook read from the store (the current child's is live).
-    auto vu = use_signal(Vu{initial, nullptr});
+    // The child looked at, and what was read of it.
+    auto vu = current_scope().slot<Signal<Vu>>([&] { return Signal<Vu>(read_child(*host, initial, current)); });
     auto days = use_signal(30);
     auto print_state = use_signal(std::string());
 
     const Vu& shown = vu.get();
-    // The current child's notebook is the live one; another child's is read from the store.
-    std::shared_ptr<const Carnet> other = shown.carnet;
-    if (shown.id != current && !other)
-        other = std::make_shared<const Carnet>(load_carnet(*host, per_pupil_key(kCarnetKey, shown.id)));
-    const Carnet* notebook = shown.id == current ? &carnet.carnet.get() : other.get();
+    const Lu& lu = *shown.lu;
+    // The current child's notebook is the live one; another child's was read from the store.
+    static const Carnet none;
+    const Carnet* notebook = shown.id == current ? &carnet.carnet.get() : lu.carnet ? lu.carnet.get() : &none;
 
     auto me = std::find_if(pupils.begin(), pupils.end(), [&](const Eleve& e) { return shown.id && e.id == *shown.id; });
     std::string name = me != pupils.end() ? me->firstName : std::string("Sans enfant");
@@ -401,7 +482,7 @@ Node VueParents() {
     const std::int64_t now = now_millis(*host);
     const int offset = host->utc_offset_minutes ? host->utc_offset_minutes(now) : 0;
     const auto& cur = contenu.curriculum.get();
-    BilanVue vue = bilan_vue(*notebook, cur.value(), name, classe, days.get(), now, offset);
+    BilanVue vue = bilan_vue(Traces{*notebook, lu.journal, lu.tests}, cur.value(), name, classe, days.get(), now, offset);
     const Bilan& b = vue.bilan;
 
     std::vector<Node> tabs;
@@ -411,12 +492,7 @@ Node VueParents() {
                                            cls(on ? "flex items-center gap-2 rounded-full border-2 border-or bg-or/10 py-1 pr-4 pl-1"
                                                   : "flex items-center gap-2 rounded-full border bg-card py-1 pr-4 pl-1 hover:bg-muted/40"),
                                            on_click([vu, host, id = e.id, current] {
-                                               // Another child's notebook is read once, when picked.
-                                               std::shared_ptr<const Carnet> c;
-                                               if (id != current)
-                                                   c = std::make_shared<const Carnet>(
-                                                       load_carnet(*host, per_pupil_key(kCarnetKey, id)));
-                                               vu.set(Vu{id, c});
+                                               vu.set(read_child(*host, id, current));
                                            })},
                                           component(Avatar, e.avatar.value_or(""), std::string("size-8")),
                                           span({cls("font-semibold")}, text(e.firstName)))));
@@ -434,11 +510,18 @@ Node VueParents() {
                               td({cls("py-1.5 tabular-nums")}, text(m.total ? std::to_string(m.total) : "—"))));
     std::vector<Node> revoir;
     for (const auto& r : b.a_revoir)
-        revoir.push_back(li({}, text(fmt::format("{} — dernière note {}", titre_de(vue, r.key), note_text(mark_of(r.last))))));
+        revoir.push_back(li({cls("flex flex-col gap-0.5 py-2")}, span({cls("font-semibold")}, text(titre_de(vue, r.key))),
+                            span({cls("text-muted-foreground")}, text(revoir_detail(r)))));
     std::vector<Node> manques;
-    for (const auto& m : b.manques)
-        manques.push_back(li({}, text(fmt::format("{} — {} erreurs sur {} questions ({} séance{})", titre_de(vue, m.key),
-                                                  m.erreurs, m.questions, m.tentatives, m.tentatives > 1 ? "s" : ""))));
+    for (const auto& m : b.manques) {
+        if (m.question)
+            manques.push_back(li({cls("flex flex-col gap-0.5 py-2")}, span({cls("font-semibold")}, text(m.prompt)),
+                                 span({cls("text-muted-foreground")}, text(manque_detail(vue, m))),
+                                 span({}, text("Réponse attendue : "), strong({}, text(m.expected)))));
+        else
+            manques.push_back(li({cls("flex flex-col gap-0.5 py-2")}, span({cls("font-semibold")}, text(titre_de(vue, m.key))),
+                                 span({cls("text-muted-foreground")}, text(manque_detail(vue, m)))));
+    }
 
     auto print = [host, vue, print_state] {
         if (!host->print) return print_state.set("L'impression n'est pas disponible sur cet ordinateur.");
@@ -477,10 +560,10 @@ Node VueParents() {
             component(Carte, std::string("Temps par jour"),
                       Graphique(fmt::format("Minutes par {} — {}", b.temps.size() > 31 ? "semaine" : "jour",
                                             periode_text(vue.days)),
-                                chart_temps(b), "Pas encore de temps passé sur cette période.")),
+                                chart_temps(b), "Pas encore de temps passé sur cette période.", temps_parle(b))),
             component(Carte, std::string("Notes"),
                       Graphique(fmt::format("Moyenne du jour sur 20 — {}", periode_text(vue.days)), chart_notes(b),
-                                "Il faut au moins deux jours notés pour tracer la courbe."))),
+                                "Il faut au moins deux jours notés pour tracer la courbe.", notes_parle(b)))),
         component(Carte, std::string("Par matière"),
                   subjects.empty()
                       ? p({cls("text-muted-foreground text-sm")}, text("Aucune leçon pratiquée pour l'instant."))
@@ -495,10 +578,14 @@ Node VueParents() {
         div({cls("grid gap-6 lg:grid-cols-2")},
             component(Carte, std::string("À revoir"),
                       revoir.empty() ? p({cls("text-muted-foreground text-sm")}, text("Aucune leçon à revoir."))
-                                     : ul({cls("list-disc pl-5 text-sm")}, std::move(revoir))),
+                                     : ul({cls("divide-y text-sm"), test_id("a-revoir")}, std::move(revoir))),
             component(Carte, std::string("Les erreurs qui reviennent"),
-                      manques.empty() ? p({cls("text-muted-foreground text-sm")}, text("Aucune erreur sur la période."))
-                                      : ul({cls("list-disc pl-5 text-sm")}, std::move(manques)))),
+                      manques.empty()
+                          ? p({cls("text-muted-foreground text-sm")}, text("Aucune erreur sur la période."))
+                          : div({cls("flex flex-col gap-2")},
+                                ol({cls("divide-y text-sm"), test_id("manques")}, std::move(manques)),
+                                any_exercise(b) ? p({cls("text-muted-foreground text-xs")}, text(std::string(kSansDetail)))
+                                                : empty()))),
         foyer.local.get()
             ? component(Carte, std::string("Les enfants de cet ordinateur"),
                         div({cls("flex flex-col gap-2")},

@@ -22,8 +22,9 @@ struct BilanVue {
     std::map<std::string, std::string> titres;
 };
 
-// The names of the notebook's items and subjects, and the lesson totals of the child's class.
-BilanVue bilan_vue(const Carnet& carnet, const CurriculumDoc* doc, std::string enfant,
+// The names of the items and subjects the child's traces mention, and the lesson totals of the
+// child's class.
+BilanVue bilan_vue(const Traces& traces, const CurriculumDoc* doc, std::string enfant,
                    const std::optional<std::string>& classe, int days, std::int64_t now_ms, int utc_offset_minutes);
 
 // The name of an item key: the lesson's title when the programme knows it, else its last part.

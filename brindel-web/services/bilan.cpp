@@ -52,6 +52,19 @@ std::string full_day(std::int64_t day) {
     return fmt::format("{:02}/{:02}/{}", c.d, c.m, c.y);
 }
 
+// The stored form of a time ("2026-12-15T08:30:00.000Z"): among such texts, text order is time order.
+std::string stored_time(std::int64_t ms) {
+    const std::int64_t day = floor_div(ms, kDayMs);
+    const std::int64_t in_day = ms - day * kDayMs;
+    auto c = civil_from_days(day);
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", c.y, c.m, c.d, in_day / 3'600'000,
+                       in_day / 60'000 % 60, in_day / 1000 % 60, in_day % 1000);
+}
+
+bool in_stored_form(std::string_view at) {
+    return at.size() == 24 && at[4] == '-' && at[10] == 'T' && at[19] == '.' && at[23] == 'Z';
+}
+
 bool digits(std::string_view s, std::size_t at, std::size_t n, int& out) {
     if (at + n > s.size()) return false;
     out = 0;
@@ -147,7 +160,29 @@ double mark_of(const LessonAttempt& a) {
     return std::round((t - e) / t * 20.0);
 }
 
-Bilan bilan_of(const Carnet& carnet, const BilanOptions& o) {
+namespace {
+
+struct QuestionKey {
+    std::string_view item, prompt;
+    bool operator==(const QuestionKey&) const = default;
+};
+struct QuestionHash {
+    std::size_t operator()(const QuestionKey& k) const {
+        const std::hash<std::string_view> h;
+        return h(k.item) * 31 + h(k.prompt);
+    }
+};
+
+struct QuestionTally {
+    const JournalEntry* latest = nullptr;
+    std::uint64_t asked = 0, missed = 0;
+    std::vector<std::uint32_t> series;  // seeds of the series with a miss (the item is in the key)
+};
+
+}  // namespace
+
+Bilan bilan_of(const Traces& traces, const BilanOptions& o) {
+    const Carnet& carnet = traces.carnet;
     const std::int64_t offset = std::int64_t{o.utc_offset_minutes} * 60'000;
     const std::int64_t today = floor_div(o.now_ms + offset, kDayMs);
     const int days = std::max(1, o.days);
@@ -174,11 +209,7 @@ Bilan bilan_of(const Carnet& carnet, const BilanOptions& o) {
     for (const auto& [key, list] : carnet.attempts) {
         auto k = split_item_key(key);
         if (!k || list.empty()) continue;
-        if (k->kind == "lesson") {
-            ++subject_of(*k).pratiquees;
-            const LessonAttempt& last = list.back();
-            if (last.total > 0 && mark_of(last) < 12) b.a_revoir.push_back({key, last});
-        }
+        if (k->kind == "lesson") ++subject_of(*k).pratiquees;
         for (const auto& a : list) {
             auto at = parse_iso_utc(a.at);
             if (!at) continue;
@@ -220,17 +251,68 @@ Bilan bilan_of(const Carnet& carnet, const BilanOptions& o) {
         }
     for (auto& [id, m] : subjects) b.matieres.push_back(std::move(m));
 
-    // The latest first.
-    std::stable_sort(b.a_revoir.begin(), b.a_revoir.end(),
-                     [](const ARevoir& x, const ARevoir& y) { return x.last.at > y.last.at; });
+    // Only lessons a test put to review can be so; the lesson screen's rule decides.
+    std::set<std::string> seen;
+    std::vector<std::pair<std::string, ARevoir>> revoir;  // with the test's time, to sort on
+    for (const auto& t : traces.tests) {
+        auto k = split_item_key(t.item);
+        if (!k || k->kind != "test") continue;
+        for (const auto& code : t.to_review) {
+            std::string key = lesson_key(k->level, k->subject, code);
+            if (!seen.insert(key).second) continue;
+            auto since = to_review_since(carnet, traces.tests, k->level, k->subject, code);
+            if (!since) continue;
+            auto when = parse_iso_utc(*since);
+            ARevoir r{key, when ? full_day(floor_div(*when + offset, kDayMs)) : std::string(), std::nullopt};
+            if (auto it = carnet.attempts.find(key); it != carnet.attempts.end() && !it->second.empty() &&
+                                                     it->second.back().at > *since)
+                r.last = it->second.back();
+            revoir.emplace_back(std::move(*since), std::move(r));
+        }
+    }
+    // The latest test first.
+    std::stable_sort(revoir.begin(), revoir.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+    for (auto& [since, r] : revoir) b.a_revoir.push_back(std::move(r));
 
+    // The questions missed over the period, from the journal; an exercise it has nothing of
+    // over the period keeps the notebook's count.
+    std::unordered_map<QuestionKey, QuestionTally, QuestionHash> questions;
+    // Most of a long journal lies before the period: its stored times are compared as text
+    // rather than read one by one.
+    const std::string period_start = stored_time(first * kDayMs - offset);
+    const std::string period_end = stored_time((today + 1) * kDayMs - offset);
+    for (const auto& e : traces.journal) {
+        if (in_stored_form(e.at) && (e.at < period_start || e.at >= period_end)) continue;
+        auto at = parse_iso_utc(e.at);
+        if (!at) continue;
+        const std::int64_t day = floor_div(*at + offset, kDayMs);
+        if (day > today || day < first) continue;
+        auto& q = questions[QuestionKey{e.item, e.prompt}];
+        q.latest = &e;
+        ++q.asked;
+        if (!e.right) {
+            ++q.missed;
+            if (std::find(q.series.begin(), q.series.end(), e.seed) == q.series.end()) q.series.push_back(e.seed);
+        }
+    }
+    std::set<std::string_view> journalled;
+    for (const auto& [k, q] : questions) {
+        journalled.insert(k.item);
+        if (q.missed == 0) continue;
+        b.manques.push_back(Manque{std::string(k.item), true, std::string(k.prompt), q.latest->expected, q.missed,
+                                   q.asked, q.series.size()});
+    }
     for (auto& [key, m] : missed) {
+        if (journalled.contains(key)) continue;
         m.key = std::string(key);
         b.manques.push_back(std::move(m));
     }
+    // The questions first: an exercise's count says less of what the child misses.
     std::sort(b.manques.begin(), b.manques.end(), [](const Manque& x, const Manque& y) {
+        if (x.question != y.question) return x.question;
         if (x.erreurs != y.erreurs) return x.erreurs > y.erreurs;
-        return x.key < y.key;
+        if (x.key != y.key) return x.key < y.key;
+        return x.prompt < y.prompt;
     });
     if (b.manques.size() > 8) b.manques.resize(8);
 

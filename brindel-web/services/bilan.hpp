@@ -1,6 +1,7 @@
 #pragma once
-// The figures of the parents' view: pure functions of a notebook and a clock, so the same figures
-// are shown on screen, printed and tested.
+// The figures of the parents' view: pure functions of a notebook, the journal of answered
+// questions, the tests' records and a clock, so the same figures are shown on screen, printed and
+// tested.
 
 #include <cstdint>
 #include <map>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "services/carnet.hpp"
+#include "services/seance.hpp"
+#include "services/suivi.hpp"
 
 namespace brindel {
 
@@ -49,19 +52,28 @@ struct MatiereBilan {
     bool operator==(const MatiereBilan&) const = default;
 };
 
-// A lesson to go over again: its last attempt scored below 12/20 (acquired or not).
+// A lesson to go over again, by the lesson screen's rule (is_to_review): a knowledge test put it
+// to review and nothing succeeded with it since.
 struct ARevoir {
     std::string key;
-    LessonAttempt last;
+    std::string depuis;                 // the local day of that test, "12/12/2026"
+    // The lesson's latest attempt when it came after that test (a failed one, or the lesson would
+    // not be to review): an older mark says nothing of now.
+    std::optional<LessonAttempt> last;
     bool operator==(const ARevoir&) const = default;
 };
 
-// The exercises missed most over the period.
+// A mistake that comes back over the period: one question of a lesson (from the journal), or,
+// for an exercise the journal knows nothing of over the period (older work, tests), the
+// notebook's error count of the exercise.
 struct Manque {
-    std::string key;
-    std::uint64_t erreurs = 0;
-    std::uint64_t questions = 0;
-    std::size_t tentatives = 0;
+    std::string key;         // item key of the lesson (or test)
+    bool question = false;   // from the journal: the prompt and expected answer are known
+    std::string prompt;
+    std::string expected;    // as last asked
+    std::uint64_t erreurs = 0;    // times the question was missed, or the exercise's errors
+    std::uint64_t questions = 0;  // times the question was asked, or the exercise's questions
+    std::size_t tentatives = 0;   // series with a mistake
     bool operator==(const Manque&) const = default;
 };
 
@@ -92,15 +104,23 @@ struct BilanOptions {
 struct Bilan {
     Chiffres aujourdhui, semaine, mois, periode;
     std::vector<MatiereBilan> matieres;
-    std::vector<ARevoir> a_revoir;
-    std::vector<Manque> manques;       // at most 8, most errors first
+    std::vector<ARevoir> a_revoir;     // the latest test first
+    std::vector<Manque> manques;       // at most 8: the questions most missed first, then the exercises
     std::vector<Barre> temps;          // one bar per day (per week beyond 31 days), oldest first
     std::vector<PointNote> notes;      // one point per day with a scored attempt, oldest first
     std::string debut, fin;            // the period's first and last local day, "15/12/2026"
     bool operator==(const Bilan&) const = default;
 };
 
-Bilan bilan_of(const Carnet& carnet, const BilanOptions& options);
+// What the figures are made of: the child's notebook, its journal of answered questions (oldest
+// first, as read_journal gives it) and its knowledge tests' records.
+struct Traces {
+    const Carnet& carnet;
+    const std::vector<JournalEntry>& journal;
+    const std::vector<TestRecord>& tests;
+};
+
+Bilan bilan_of(const Traces& traces, const BilanOptions& options);
 
 // "1 h 05", "12 min", "40 s".
 std::string duree_text(std::uint64_t seconds);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 namespace brindel {
 namespace {
 
@@ -24,6 +26,11 @@ Carnet seeded() {
     c.done = {"ce1/maths/lesson/add", "ce1/francais/lesson/ou"};
     return c;
 }
+
+const std::vector<JournalEntry> kNoJournal;
+const std::vector<TestRecord> kNoTests;
+
+Bilan bilan_of(const Carnet& c, const BilanOptions& o) { return bilan_of(Traces{c, kNoJournal, kNoTests}, o); }
 
 BilanOptions options(int offset_minutes, int days = 30) {
     BilanOptions o;
@@ -60,24 +67,171 @@ TEST(Bilan, FiguresOfTodayTheWeekAndTheMonthFollowTheFamilysTimeZone) {
     EXPECT_EQ(hawaii.semaine.seances, 4u);
 }
 
-TEST(Bilan, SubjectsToReviewAndRecurringMistakes) {
+TEST(Bilan, SubjectsAndTheNotebooksMistakesWithoutAJournal) {
     auto b = bilan_of(seeded(), options(0));
     ASSERT_EQ(b.matieres.size(), 3u);
     EXPECT_EQ(b.matieres[0], (MatiereBilan{"ce1", "francais", 1, 1, 9}));
     EXPECT_EQ(b.matieres[1], (MatiereBilan{"ce1", "maths", 1, 2, 12}));
     EXPECT_EQ(b.matieres[2], (MatiereBilan{"ce1", "anglais", 0, 0, 0})) << "the class's subjects show even untouched";
 
-    // sub's last mark is 4/20 and ou's 10/20; add's last is 20/20.
-    ASSERT_EQ(b.a_revoir.size(), 2u);
-    EXPECT_EQ(b.a_revoir[0].key, "ce1/maths/lesson/sub");
-    EXPECT_EQ(b.a_revoir[1].key, "ce1/francais/lesson/ou");
+    EXPECT_TRUE(b.a_revoir.empty()) << "low marks alone put nothing to review: only a test does";
 
+    // Old work: the exercises' error counts stand in for the questions.
     ASSERT_EQ(b.manques.size(), 4u);
+    for (const auto& m : b.manques) EXPECT_FALSE(m.question) << m.key;
     EXPECT_EQ(b.manques[0].key, "ce1/maths/lesson/sub");
     EXPECT_EQ(b.manques[1].key, "ce1/maths/lesson/add");
     EXPECT_EQ(b.manques[1].erreurs, 6u);
     EXPECT_EQ(b.manques[1].tentatives, 2u);
     EXPECT_EQ(b.manques[1].questions, 20u);
+}
+
+JournalEntry answer(std::string when, std::string item, std::string prompt, std::string expected, bool right,
+                    std::uint32_t seed = 1) {
+    return JournalEntry{std::move(when), std::move(item), seed, 0, std::move(prompt), std::move(expected), "?", right};
+}
+
+Manque question(std::string key, std::string prompt, std::string expected, std::uint64_t missed, std::uint64_t asked,
+                std::size_t series) {
+    return Manque{std::move(key), true, std::move(prompt), std::move(expected), missed, asked, series};
+}
+
+Manque exercise(std::string key, std::uint64_t errors, std::uint64_t questions, std::size_t attempts) {
+    return Manque{std::move(key), false, "", "", errors, questions, attempts};
+}
+
+TEST(Bilan, RecurringMistakesAreTheJournalsQuestionsMissedMost) {
+    const std::string add = "ce1/maths/lesson/add", sub = "ce1/maths/lesson/sub", test = "ce1/maths/test/all";
+    struct Case {
+        const char* name;
+        Carnet carnet;
+        std::vector<JournalEntry> journal;
+        int offset = 0;
+        int days = 30;
+        std::vector<Manque> expected;
+    };
+    const Case cases[] = {
+        {"the same prompt of the same lesson is one question, over several series; the latest expected answer",
+         {},
+         {answer("2026-12-01T10:00:00Z", add, "7 + 8 = ?", "15", false, 1),
+          answer("2026-12-01T10:01:00Z", add, "2 + 2 = ?", "4", true, 1),
+          answer("2026-12-10T10:00:00Z", add, "7 + 8 = ?", "15", true, 2),
+          answer("2026-12-14T10:00:00Z", add, "7 + 8 = ?", "quinze", false, 3)},
+         0, 30,
+         {question(add, "7 + 8 = ?", "quinze", 2, 3, 2)}},
+        {"the same prompt in two lessons is two questions, the most missed first",
+         {},
+         {answer("2026-12-10T10:00:00Z", sub, "Combien font 10 ?", "10", false),
+          answer("2026-12-11T10:00:00Z", add, "Combien font 10 ?", "10", false, 4),
+          answer("2026-12-12T10:00:00Z", add, "Combien font 10 ?", "10", false, 5)},
+         0, 30,
+         {question(add, "Combien font 10 ?", "10", 2, 2, 2), question(sub, "Combien font 10 ?", "10", 1, 1, 1)}},
+        {"answers out of the period or in the future count for nothing",
+         {},
+         {answer("2026-11-15T23:30:00Z", add, "1 + 1 = ?", "2", false), answer("2026-12-16T10:00:00Z", add, "1 + 1 = ?", "2", false),
+          answer("2026-12-07T10:00:00Z", add, "3 + 3 = ?", "6", false), answer("pas une date", add, "3 + 3 = ?", "6", false)},
+         0, 30,
+         {question(add, "3 + 3 = ?", "6", 1, 1, 1)}},
+        {"the period's first day starts at the family's midnight",
+         {},
+         {answer("2026-11-15T23:30:00Z", add, "1 + 1 = ?", "2", false)},
+         60, 30,
+         {question(add, "1 + 1 = ?", "2", 1, 1, 1)}},
+        {"stored times at the period's edges, in the family's time",
+         {},
+         {answer("2026-11-15T22:59:59.999Z", add, "edge", "1", false), answer("2026-11-15T23:00:00.000Z", add, "edge", "1", false),
+          answer("2026-12-15T22:59:59.999Z", add, "edge", "1", false), answer("2026-12-15T23:00:00.000Z", add, "edge", "1", false),
+          answer("2026-12-0XT10:00:00.000Z", add, "edge", "1", false)},
+         60, 30,
+         {question(add, "edge", "1", 2, 2, 1)}},
+        {"a shorter period leaves out the older answers",
+         {},
+         {answer("2026-12-07T10:00:00Z", add, "3 + 3 = ?", "6", false), answer("2026-12-09T10:00:00Z", add, "4 + 4 = ?", "8", false)},
+         0, 7,
+         {question(add, "4 + 4 = ?", "8", 1, 1, 1)}},
+        {"the notebook counts only for exercises the journal knows nothing of over the period: tests and older work",
+         [&] {
+             Carnet c;
+             c.attempts[add] = {at("2026-12-01T10:00:00.000Z", 5, 10, 60)};  // answers in the journal
+             c.attempts[sub] = {at("2026-12-02T10:00:00.000Z", 3, 10, 60), at("2026-12-03T10:00:00.000Z", 1, 10, 60)};
+             c.attempts[test] = {at("2026-12-04T10:00:00.000Z", 4, 20, 600)};
+             return c;
+         }(),
+         {answer("2026-10-01T10:00:00Z", sub, "9 - 1 = ?", "8", false),  // before the period
+          answer("2026-12-01T10:00:00Z", add, "5 + 5 = ?", "10", false)},
+         0, 30,
+         {question(add, "5 + 5 = ?", "10", 1, 1, 1), exercise(sub, 4, 20, 2), exercise(test, 4, 20, 1)}},
+        {"the questions come before the exercises counted from the notebook, however many their errors",
+         [&] {
+             Carnet c;
+             c.attempts[test] = {at("2026-12-04T10:00:00.000Z", 9, 20, 600)};
+             return c;
+         }(),
+         {answer("2026-12-01T10:00:00Z", sub, "9 - 1 = ?", "8", false)},
+         0, 30,
+         {question(sub, "9 - 1 = ?", "8", 1, 1, 1), exercise(test, 9, 20, 1)}},
+    };
+    for (const auto& c : cases) {
+        auto o = options(c.offset, c.days);
+        EXPECT_EQ(bilan_of(Traces{c.carnet, c.journal, kNoTests}, o).manques, c.expected) << c.name;
+    }
+}
+
+TEST(Bilan, AtMostEightMistakes) {
+    std::vector<JournalEntry> journal;
+    for (int i = 0; i < 12; ++i)
+        for (int n = 0; n <= i; ++n)
+            journal.push_back(answer("2026-12-14T10:00:00Z", "ce1/maths/lesson/add", fmt::format("{} + 1 = ?", i),
+                                     std::to_string(i + 1), false));
+    auto b = bilan_of(Traces{Carnet{}, journal, kNoTests}, options(0));
+    ASSERT_EQ(b.manques.size(), 8u);
+    EXPECT_EQ(b.manques.front().prompt, "11 + 1 = ?");
+    EXPECT_EQ(b.manques.back().prompt, "4 + 1 = ?");
+}
+
+TEST(Bilan, ToReviewFollowsTheLessonScreensRule) {
+    const std::string sub = "ce1/maths/lesson/sub", ou = "ce1/francais/lesson/ou";
+    const LessonAttempt failed = at("2026-12-13T10:00:00.000Z", 8, 10, 60);  // 4/20
+    const LessonAttempt passed = at("2026-12-13T10:00:00.000Z", 2, 10, 60);  // 16/20
+    struct Case {
+        const char* name;
+        std::vector<TestRecord> tests;
+        std::map<std::string, std::vector<LessonAttempt>> attempts;
+        int offset;
+        std::vector<ARevoir> expected;
+    };
+    const Case cases[] = {
+        {"a test puts a lesson to review", {{"2026-12-12T10:00:00.000Z", "ce1/maths/test/all", {}, {"sub"}}}, {}, 0,
+         {{sub, "12/12/2026", std::nullopt}}},
+        {"a failed series after it keeps it so, and shows",
+         {{"2026-12-12T10:00:00.000Z", "ce1/maths/test/all", {}, {"sub"}}},
+         {{sub, {at("2026-12-01T10:00:00.000Z", 0, 10, 60), failed}}},
+         0,
+         {{sub, "12/12/2026", failed}}},
+        {"a good series before the test says nothing of now",
+         {{"2026-12-14T10:00:00.000Z", "ce1/maths/test/all", {}, {"sub"}}},
+         {{sub, {passed}}},
+         0,
+         {{sub, "14/12/2026", std::nullopt}}},
+        {"a successful series after it settles it", {{"2026-12-12T10:00:00.000Z", "ce1/maths/test/all", {}, {"sub"}}},
+         {{sub, {failed, passed}}}, 0, {}},
+        {"a later test that acquires it settles it",
+         {{"2026-12-12T10:00:00.000Z", "ce1/maths/test/all", {}, {"sub"}},
+          {"2026-12-14T10:00:00.000Z", "ce1/maths/test/ch1", {"sub"}, {}}},
+         {}, 0, {}},
+        {"a low mark alone is no test's word", {}, {{sub, {failed}}}, 0, {}},
+        {"the latest test first, its day in the family's time",
+         {{"2026-12-10T10:00:00.000Z", "ce1/maths/test/all", {}, {"sub"}},
+          {"2026-12-12T23:30:00.000Z", "ce1/francais/test/all", {}, {"ou"}},
+          {"2026-12-11T10:00:00.000Z", "pas-une-cle", {}, {"x"}}},
+         {}, 60,
+         {{ou, "13/12/2026", std::nullopt}, {sub, "10/12/2026", std::nullopt}}},
+    };
+    for (const auto& c : cases) {
+        Carnet carnet;
+        carnet.attempts = c.attempts;
+        EXPECT_EQ(bilan_of(Traces{carnet, kNoJournal, c.tests}, options(c.offset)).a_revoir, c.expected) << c.name;
+    }
 }
 
 TEST(Bilan, ChartsCoverThePeriodByDayThenByWeek) {

@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
+#include <simdjson.h>
 
 #include "engine/registry.hpp"
 #include "files.hpp"
@@ -227,24 +229,33 @@ std::vector<JournalEntry> read_journal(const Host& host, const std::optional<std
     auto path = journal_path(host, pupil);
     if (!path) return out;
     std::ifstream in(*path, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-        auto j = json::parse(line, nullptr, false);
-        if (!j.is_object()) continue;
-        JournalEntry e;
-        try {
-            e.at = j.at("at").get<std::string>();
-            e.item = j.at("item").get<std::string>();
-            e.seed = j.at("seed").get<std::uint32_t>();
-            e.index = j.at("index").get<std::uint64_t>();
-            e.prompt = j.at("prompt").get<std::string>();
-            e.expected = j.at("expected").get<std::string>();
-            e.given = j.at("given").get<std::string>();
-            e.right = j.at("right").get<bool>();
-        } catch (const json::exception&) {
+    std::error_code ec;
+    const auto file_size = fs::file_size(*path, ec);
+    if (!in || ec) return out;
+    // A year of answers is tens of thousands of lines, read when the parents open their space:
+    // the whole file at once, each line parsed in place (the parser reads past a line's end,
+    // into the padding kept after the text).
+    std::string text(static_cast<std::size_t>(file_size) + simdjson::SIMDJSON_PADDING, '\n');
+    in.read(text.data(), static_cast<std::streamsize>(file_size));
+    const auto size = static_cast<std::size_t>(in.gcount());
+    simdjson::dom::parser parser;
+    for (std::size_t at = 0; at < size;) {
+        const std::size_t end = std::min(text.find('\n', at), size);
+        const char* line = text.data() + at;
+        const std::size_t length = end - at;
+        at = end + 1;
+        simdjson::dom::element doc;
+        if (parser.parse(line, length, false).get(doc)) continue;
+        std::string_view when, item, prompt, expected, given;
+        std::uint64_t seed = 0, index = 0;
+        bool right = false;
+        if (doc["at"].get_string().get(when) || doc["item"].get_string().get(item) || doc["seed"].get_uint64().get(seed) ||
+            seed > std::numeric_limits<std::uint32_t>::max() || doc["index"].get_uint64().get(index) ||
+            doc["prompt"].get_string().get(prompt) || doc["expected"].get_string().get(expected) ||
+            doc["given"].get_string().get(given) || doc["right"].get_bool().get(right))
             continue;
-        }
-        out.push_back(std::move(e));
+        out.push_back(JournalEntry{std::string(when), std::string(item), static_cast<std::uint32_t>(seed), index,
+                                   std::string(prompt), std::string(expected), std::string(given), right});
     }
     return out;
 }

@@ -168,5 +168,32 @@ TEST(SeanceJournal, AppendsPerPupilAndSkipsATornLine) {
     EXPECT_FALSE(fs::exists(h.state_dir() / "brindel.carnet.v1.json"));
 }
 
+TEST(SeanceJournal, ForeignLinesAreSkippedAndTheOthersKept) {
+    StoreHost h;
+    const std::optional<std::string> lea = "lea";
+    const std::string good =
+        R"({"at":"2026-01-01T00:00:01.000Z","item":"cm1/maths/lesson/tables","seed":7,"index":2,"prompt":"2 × \"3\" = ?",)"
+        R"("expected":"6","given":"six","right":false})";
+    const char* foreign[] = {
+        "",
+        "[1,2]",
+        R"({"at":"2026-01-01T00:00:01.000Z"})",
+        R"({"at":1,"item":"x","seed":7,"index":0,"prompt":"p","expected":"e","given":"g","right":true})",
+        R"({"at":"a","item":"x","seed":4294967296,"index":0,"prompt":"p","expected":"e","given":"g","right":true})",
+        R"({"at":"a","item":"x","seed":-1,"index":0,"prompt":"p","expected":"e","given":"g","right":true})",
+        R"({"at":"a","item":"x","seed":7,"index":0,"prompt":"p","expected":"e","given":"g","right":"oui"})",
+        R"({"at":"a","item":"x","seed":7,"index":0,"prompt":"p","expected":"e","given":"g","right":true)",
+        "\xff\xfe not text",
+    };
+    {
+        fs::create_directories(h.state_dir());
+        std::ofstream out(h.state_dir() / "brindel.journal.v1.lea.jsonl", std::ios::binary);
+        for (const char* line : foreign) out << line << "\n";
+        out << good << "\r\n" << good;  // the last line without its end
+    }
+    const JournalEntry expected{"2026-01-01T00:00:01.000Z", "cm1/maths/lesson/tables", 7, 2, "2 × \"3\" = ?", "6", "six", false};
+    EXPECT_EQ(read_journal(h.host(), lea), (std::vector<JournalEntry>{expected, expected}));
+}
+
 }  // namespace
 }  // namespace brindel

@@ -127,6 +127,11 @@ bool add_test(const Host& host, const std::optional<std::string>& pupil, TestRec
 
 bool is_to_review(const Carnet& carnet, const std::vector<TestRecord>& tests, std::string_view level,
                   std::string_view subject, std::string_view code) {
+    return to_review_since(carnet, tests, level, subject, code).has_value();
+}
+
+std::optional<std::string> to_review_since(const Carnet& carnet, const std::vector<TestRecord>& tests,
+                                           std::string_view level, std::string_view subject, std::string_view code) {
     const std::string prefix = subject_tests_prefix(level, subject);
     // The latest test that said something of the lesson decides, unless a series came after it.
     const TestRecord* last = nullptr;
@@ -135,13 +140,13 @@ bool is_to_review(const Carnet& carnet, const std::vector<TestRecord>& tests, st
         if (!mentions(t.to_review, code) && !mentions(t.acquired, code)) continue;
         if (!last || t.at >= last->at) last = &t;
     }
-    if (!last || !mentions(last->to_review, code)) return false;
+    if (!last || !mentions(last->to_review, code)) return std::nullopt;
     auto it = carnet.attempts.find(lesson_key(level, subject, code));
     if (it != carnet.attempts.end()) {
         for (const auto& a : it->second)
-            if (a.at > last->at && a.total >= 1 && session_mark(a.errors, a.total) >= kSuccessMark) return false;
+            if (a.at > last->at && a.total >= 1 && session_mark(a.errors, a.total) >= kSuccessMark) return std::nullopt;
     }
-    return true;
+    return last->at;
 }
 
 std::vector<PastTest> past_tests(const Carnet& carnet, const std::vector<TestRecord>& tests, std::string_view level,

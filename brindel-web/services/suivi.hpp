@@ -57,6 +57,9 @@ inline constexpr std::uint64_t kSuccessMark = 10;
 // of it nor later test succeeded with it.
 bool is_to_review(const Carnet& carnet, const std::vector<TestRecord>& tests, std::string_view level,
                   std::string_view subject, std::string_view code);
+// The same rule, telling when: the `at` of the test that put the lesson to review, while it is so.
+std::optional<std::string> to_review_since(const Carnet& carnet, const std::vector<TestRecord>& tests,
+                                           std::string_view level, std::string_view subject, std::string_view code);
 
 // One past test of a subject, newest first, as the curriculum lists them.
 struct PastTest {
