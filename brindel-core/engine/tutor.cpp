@@ -96,13 +96,13 @@ bool is_upper_start(std::string_view s) {
 
 // A block's sentences: cut after ". ", "! " or "? " when the next one starts with a capital,
 // not after an initial or an abbreviation such as "J.-C.".
-std::vector<std::string> sentences_of(const std::string& text) {
-    std::vector<std::string> out;
+void sentences_of(std::string_view text, std::vector<std::string_view>& out) {
+    out.clear();
     std::size_t start = 0;
     for (std::size_t i = 0; i + 2 < text.size(); ++i) {
         const char c = text[i];
         if ((c != '.' && c != '!' && c != '?') || text[i + 1] != ' ') continue;
-        if (!is_upper_start(std::string_view(text).substr(i + 2))) continue;
+        if (!is_upper_start(text.substr(i + 2))) continue;
         if (c == '.') {
             std::size_t w = i;
             while (w > start && text[w - 1] != ' ') --w;
@@ -113,7 +113,6 @@ std::vector<std::string> sentences_of(const std::string& text) {
         start = i + 2;
     }
     if (start < text.size()) out.push_back(text.substr(start));
-    return out;
 }
 
 std::optional<std::uint32_t> find_term(const TutorIndex& index, std::string_view term) {
@@ -154,23 +153,67 @@ std::uint32_t intern_term(TutorIndex& index, const std::string& term) {
     return id;
 }
 
+constexpr std::uint32_t kNoTerm = UINT32_MAX;
+
+// The term of each distinct folded word met while indexing (kNoTerm for function words and lone
+// letters): a word is folded for its ending and looked up once, not at every occurrence.
+class WordTerms {
+public:
+    template <typename MakeTerm>
+    std::uint32_t term_of(const std::string& word, MakeTerm&& make_term) {
+        if (slots_.empty()) slots_.assign(1 << 14, 0);
+        const std::uint64_t hash = tutor::word_hash(word);
+        std::size_t mask = slots_.size() - 1;
+        std::size_t at = hash & mask;
+        for (;; at = (at + 1) & mask) {
+            const std::uint32_t slot = slots_[at];
+            if (slot == 0) break;
+            if (words_[slot - 1] == word) return terms_[slot - 1];
+        }
+        const std::uint32_t term = make_term();
+        words_.push_back(word);
+        terms_.push_back(term);
+        slots_[at] = static_cast<std::uint32_t>(words_.size());
+        if (words_.size() * 2 > slots_.size()) {
+            slots_.assign(slots_.size() * 2, 0);
+            mask = slots_.size() - 1;
+            for (std::uint32_t w = 0; w < words_.size(); ++w) {
+                std::size_t to = tutor::word_hash(words_[w]) & mask;
+                while (slots_[to] != 0) to = (to + 1) & mask;
+                slots_[to] = w + 1;
+            }
+        }
+        return term;
+    }
+
+private:
+    std::vector<std::uint32_t> slots_;  // word index + 1, 0 when empty
+    std::vector<std::string> words_;
+    std::vector<std::uint32_t> terms_;
+};
+
 // Reused between passages, so that reading a sheet allocates little.
 struct Scratch {
     std::string line;
+    std::string word;
     std::vector<std::uint32_t> ids;
+    std::vector<std::string_view> sentences;
+    WordTerms terms;
 };
 
-void add_passage(TutorIndex& index, std::uint32_t lesson, std::string text, bool sentence, bool item,
+void add_passage(TutorIndex& index, std::uint32_t lesson, std::string_view text, bool sentence, bool item,
                  Scratch& scratch) {
     scratch.line.assign(" ");
     scratch.ids.clear();
-    tutor::for_each_folded_word(text, [&](std::string& word) {
+    tutor::for_each_folded_word(text, scratch.word, [&](const std::string& word) {
         scratch.line += word;
         scratch.line += ' ';
-        // Lone letters are elisions (l', d', qu') or list marks; lone digits are numbers.
-        if ((word.size() == 1 && (word[0] < '0' || word[0] > '9')) || tutor::is_function_word(word)) return;
-        word = tutor::fold_ending(std::move(word));
-        scratch.ids.push_back(intern_term(index, word));
+        const std::uint32_t term = scratch.terms.term_of(word, [&] {
+            // Lone letters are elisions (l', d', qu') or list marks; lone digits are numbers.
+            if ((word.size() == 1 && (word[0] < '0' || word[0] > '9')) || tutor::is_function_word(word)) return kNoTerm;
+            return intern_term(index, tutor::fold_ending(word));
+        });
+        if (term != kNoTerm) scratch.ids.push_back(term);
     });
     if (scratch.ids.empty()) return;
     const auto length = static_cast<std::uint32_t>(scratch.ids.size());
@@ -182,7 +225,7 @@ void add_passage(TutorIndex& index, std::uint32_t lesson, std::string text, bool
         index.postings[scratch.ids[i]].push_back({id, static_cast<std::uint32_t>(j - i)});
         i = j;
     }
-    index.passages.push_back({lesson, std::move(text), scratch.line, length, sentence, item});
+    index.passages.push_back({lesson, std::string(text), scratch.line, length, sentence, item});
 }
 
 std::string lesson_key(std::string_view scope, std::string_view code) {
@@ -261,13 +304,14 @@ std::shared_ptr<const TutorIndex> build_tutor_index(const Engine& engine) {
                     lesson.headings.push_back(std::move(block.text));
                 }
             } else if (block.kind == SheetBlock::Kind::Row) {
-                add_passage(*index, at, std::move(block.text), false, false, scratch);
+                add_passage(*index, at, block.text, false, false, scratch);
             } else {
                 const bool item = block.kind == SheetBlock::Kind::Item;
-                for (auto& sentence : sentences_of(block.text)) {
+                sentences_of(block.text, scratch.sentences);
+                for (const std::string_view sentence : scratch.sentences) {
                     // A list item of two words is a scrap ("le, la, les"), not something to quote.
                     const bool whole = word_count(sentence) >= 3;
-                    add_passage(*index, at, std::move(sentence), whole, item, scratch);
+                    add_passage(*index, at, sentence, whole, item, scratch);
                 }
             }
             first_block = false;

@@ -4,7 +4,6 @@
 // Tables are data; every function is pure.
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,8 +17,37 @@ std::string fold(std::string_view text);
 // The folded words of a text: runs of letters and digits (apostrophes and hyphens split).
 std::vector<std::string> folded_words(std::string_view text);
 
-// Calls `visit` with each folded word of a text, in a buffer it may change; no list is made.
-void for_each_folded_word(std::string_view text, const std::function<void(std::string&)>& visit);
+// Folds the character that starts at byte `i` of a text and is not ASCII: appends its folded
+// form to `word` when it belongs to a word (then `in_word` is set) and returns its length in bytes.
+std::size_t fold_non_ascii(std::string_view text, std::size_t i, std::string& word, bool& in_word);
+
+// Calls `visit` with each folded word of a text, held in `word`; no list is made. The same words
+// as folded_words, ASCII folded inline.
+template <typename Visit>
+void for_each_folded_word(std::string_view text, std::string& word, Visit&& visit) {
+    word.clear();
+    for (std::size_t i = 0; i < text.size();) {
+        auto b = static_cast<unsigned char>(text[i]);
+        bool in_word = true;
+        if (b < 0x80) {
+            if (b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b + ('a' - 'A'));
+            if ((b >= 'a' && b <= 'z') || (b >= '0' && b <= '9')) word += static_cast<char>(b);
+            else in_word = false;
+            ++i;
+        } else {
+            in_word = false;
+            i += fold_non_ascii(text, i, word, in_word);
+        }
+        if (!in_word && !word.empty()) {
+            visit(static_cast<const std::string&>(word));
+            word.clear();
+        }
+    }
+    if (!word.empty()) {
+        visit(static_cast<const std::string&>(word));
+        word.clear();
+    }
+}
 
 // A fast hash of a word, for the tutor's own word tables.
 std::uint64_t word_hash(std::string_view word);
