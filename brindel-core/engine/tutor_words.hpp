@@ -21,6 +21,10 @@ std::vector<std::string> folded_words(std::string_view text);
 // form to `word` when it belongs to a word (then `in_word` is set) and returns its length in bytes.
 std::size_t fold_non_ascii(std::string_view text, std::size_t i, std::string& word, bool& in_word);
 
+constexpr bool is_ascii_word_char(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
 // Calls `visit` with each folded word of a text, held in `word`; no list is made. The same words
 // as folded_words, ASCII folded inline.
 template <typename Visit>
@@ -30,9 +34,19 @@ void for_each_folded_word(std::string_view text, std::string& word, Visit&& visi
         auto b = static_cast<unsigned char>(text[i]);
         bool in_word = true;
         if (b < 0x80) {
-            if (b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b + ('a' - 'A'));
-            if ((b >= 'a' && b <= 'z') || (b >= '0' && b <= '9')) word += static_cast<char>(b);
-            else in_word = false;
+            // A run of ASCII letters and digits at once.
+            std::size_t end = i;
+            while (end < text.size() && is_ascii_word_char(static_cast<unsigned char>(text[end]))) ++end;
+            if (end > i) {
+                const std::size_t at = word.size();
+                word.append(text.data() + i, end - i);
+                for (std::size_t k = at; k < word.size(); ++k) {
+                    if (word[k] >= 'A' && word[k] <= 'Z') word[k] = static_cast<char>(word[k] + ('a' - 'A'));
+                }
+                i = end;
+                continue;
+            }
+            in_word = false;
             ++i;
         } else {
             in_word = false;

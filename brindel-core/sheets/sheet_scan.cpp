@@ -85,6 +85,10 @@ public:
     explicit InlineText(std::string_view s) : s_(s) {}
 
     void append_to(std::string& out) {
+        if (std::none_of(s_.begin(), s_.end(), [](char c) { return special(static_cast<unsigned char>(c)); })) {
+            out.append(s_);  // plain text, most list items
+            return;
+        }
         read();
         match_emphasis();
         for (std::size_t i = 0, d = 0; i < pieces_.size(); ++i) {
@@ -163,10 +167,18 @@ private:
 
     // A code span: its text, line breaks as spaces, one space trimmed at each end when both have
     // one; backticks without their closing run are text.
+    // The parser remembers where it last saw a run of each length and, once one search has reached
+    // the end, takes a remembered run before the opener to mean there is no closer; so does this.
     std::size_t code_span(std::size_t i) {
+        constexpr std::size_t kMostTicks = 1000;
         std::size_t open = 0;
         while (i + open < s_.size() && s_[i + open] == '`') ++open;
         const std::size_t start = i + open;
+        if (ticks_seen_.empty()) ticks_seen_.assign(kMostTicks + 1, 0);
+        if (open > kMostTicks || (searched_to_end_ && ticks_seen_[open] <= start)) {
+            text(s_.substr(i, open));
+            return start;
+        }
         for (std::size_t j = start; j < s_.size();) {
             if (s_[j] != '`') {
                 ++j;
@@ -174,6 +186,7 @@ private:
             }
             std::size_t run = 0;
             while (j + run < s_.size() && s_[j + run] == '`') ++run;
+            if (run <= kMostTicks) ticks_seen_[run] = j;
             if (run == open) {
                 std::string code(s_.substr(start, j - start));
                 std::replace(code.begin(), code.end(), '\n', ' ');
@@ -185,6 +198,7 @@ private:
             }
             j += run;
         }
+        searched_to_end_ = true;
         text(s_.substr(i, open));
         return start;
     }
@@ -263,6 +277,8 @@ private:
     std::string_view s_;
     std::vector<std::string> pieces_;  // text, with an empty piece where each delimiter run stands
     std::vector<Delimiter> delims_;
+    std::vector<std::size_t> ticks_seen_;  // by run length, where the last one started
+    bool searched_to_end_ = false;
 };
 
 // ---- blocks --------------------------------------------------------------------------------
@@ -285,12 +301,17 @@ std::string_view trimmed(std::string_view s) {
 std::string collapsed(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (char ch : text) {
-        if (ch == '\n') ch = ' ';
-        if (ch == ' ' && (out.empty() || out.back() == ' ')) continue;
-        out += ch;
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] == ' ' || text[i] == '\n') {
+            while (i < text.size() && (text[i] == ' ' || text[i] == '\n')) ++i;
+            if (!out.empty() && i < text.size()) out += ' ';
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && text[end] != ' ' && text[end] != '\n') ++end;
+        out.append(text.substr(i, end - i));
+        i = end;
     }
-    while (!out.empty() && out.back() == ' ') out.pop_back();
     return out;
 }
 
