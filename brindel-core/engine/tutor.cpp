@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 #include <unordered_set>
 
 #include <fmt/format.h>
@@ -59,7 +60,10 @@ struct TutorIndex {
     std::vector<TutorPassage> passages;
     std::vector<std::uint32_t> term_slots;  // open addressing over word_hash: term id + 1, 0 when empty
     std::vector<std::string> terms;              // by term id
-    std::vector<std::vector<Posting>> postings;  // by term id, passages ascending
+    // Postings of every term in one array, each term's passages ascending, from posting_start[id]
+    // to posting_start[id + 1].
+    std::vector<Posting> postings;
+    std::vector<std::uint32_t> posting_start;
     std::array<std::vector<std::uint32_t>, 128> terms_by_initial;
     double average_length = 1;
     StringMap<std::uint32_t> lesson_at;  // scope, '#', code
@@ -136,7 +140,6 @@ std::uint32_t intern_term(TutorIndex& index, const std::string& term) {
     }
     const auto id = static_cast<std::uint32_t>(index.terms.size());
     index.terms.push_back(term);
-    index.postings.emplace_back();
     const auto initial = static_cast<unsigned char>(term[0]);
     if (initial < 128) index.terms_by_initial[initial].push_back(id);
     index.term_slots[at] = id + 1;
@@ -160,7 +163,7 @@ constexpr std::uint32_t kNoTerm = UINT32_MAX;
 class WordTerms {
 public:
     template <typename MakeTerm>
-    std::uint32_t term_of(const std::string& word, MakeTerm&& make_term) {
+    std::uint32_t term_of(std::string_view word, MakeTerm&& make_term) {
         if (slots_.empty()) slots_.assign(1 << 14, 0);
         const std::uint64_t hash = tutor::word_hash(word);
         std::size_t mask = slots_.size() - 1;
@@ -171,7 +174,7 @@ public:
             if (words_[slot - 1] == word) return terms_[slot - 1];
         }
         const std::uint32_t term = make_term();
-        words_.push_back(word);
+        words_.emplace_back(word);
         terms_.push_back(term);
         slots_[at] = static_cast<std::uint32_t>(words_.size());
         if (words_.size() * 2 > slots_.size()) {
@@ -199,19 +202,35 @@ struct Scratch {
     std::vector<std::uint32_t> ids;
     std::vector<std::string_view> sentences;
     WordTerms terms;
+    std::vector<std::pair<std::uint32_t, Posting>> postings;  // term, posting; in passage order
 };
+
+// Lays the postings out by term, keeping each term's passages in order (a counting sort).
+void lay_out_postings(TutorIndex& index, const std::vector<std::pair<std::uint32_t, Posting>>& found) {
+    index.posting_start.assign(index.terms.size() + 1, 0);
+    for (const auto& [term, posting] : found) ++index.posting_start[term + 1];
+    for (std::size_t t = 1; t < index.posting_start.size(); ++t) index.posting_start[t] += index.posting_start[t - 1];
+    index.postings.resize(found.size());
+    std::vector<std::uint32_t> next(index.posting_start.begin(), index.posting_start.end() - 1);
+    for (const auto& [term, posting] : found) index.postings[next[term]++] = posting;
+}
+
+std::span<const Posting> postings_of(const TutorIndex& index, std::uint32_t term) {
+    return std::span<const Posting>(index.postings).subspan(index.posting_start[term],
+                                                            index.posting_start[term + 1] - index.posting_start[term]);
+}
 
 void add_passage(TutorIndex& index, std::uint32_t lesson, std::string_view text, bool sentence, bool item,
                  Scratch& scratch) {
     scratch.line.assign(" ");
     scratch.ids.clear();
-    tutor::for_each_folded_word(text, scratch.word, [&](const std::string& word) {
+    tutor::for_each_folded_word(text, scratch.word, [&](std::string_view word) {
         scratch.line += word;
         scratch.line += ' ';
         const std::uint32_t term = scratch.terms.term_of(word, [&] {
             // Lone letters are elisions (l', d', qu') or list marks; lone digits are numbers.
             if ((word.size() == 1 && (word[0] < '0' || word[0] > '9')) || tutor::is_function_word(word)) return kNoTerm;
-            return intern_term(index, tutor::fold_ending(word));
+            return intern_term(index, tutor::fold_ending(std::string(word)));
         });
         if (term != kNoTerm) scratch.ids.push_back(term);
     });
@@ -222,7 +241,7 @@ void add_passage(TutorIndex& index, std::uint32_t lesson, std::string_view text,
     for (std::size_t i = 0; i < scratch.ids.size();) {
         std::size_t j = i + 1;
         while (j < scratch.ids.size() && scratch.ids[j] == scratch.ids[i]) ++j;
-        index.postings[scratch.ids[i]].push_back({id, static_cast<std::uint32_t>(j - i)});
+        scratch.postings.push_back({scratch.ids[i], {id, static_cast<std::uint32_t>(j - i)}});
         i = j;
     }
     index.passages.push_back({lesson, std::string(text), scratch.line, length, sentence, item});
@@ -334,6 +353,7 @@ std::shared_ptr<const TutorIndex> build_tutor_index(const Engine& engine) {
         extend(index->level_lessons, lesson.level);
         index->lessons.push_back(std::move(lesson));
     }
+    lay_out_postings(*index, scratch.postings);
     for (const auto& p : index->passages) total_length += p.length;
     if (!index->passages.empty())
         index->average_length = static_cast<double>(total_length) / static_cast<double>(index->passages.size());
@@ -461,7 +481,7 @@ std::optional<std::uint32_t> closest_term(const TutorIndex& index, const std::st
             std::size_t d = gap <= most ? tutor::edit_distance(term, candidate, most) : most + 1;
             if (d > most && tutor::sound_key(candidate) == key) d = most;
             if (d > most) continue;
-            const std::size_t df = index.postings[id].size();
+            const std::size_t df = postings_of(index, id).size();
             if (d < best_distance || (d == best_distance && df > best_df)) {
                 best = id;
                 best_distance = d;
@@ -496,7 +516,7 @@ Query make_query(const TutorIndex& index, const std::vector<std::string>& terms,
             q.total_idf += highest;
             continue;
         }
-        const double df = static_cast<double>(index.postings[*id].size());
+        const double df = static_cast<double>(postings_of(index, *id).size());
         const double idf = std::log(1.0 + (n - df + 0.5) / (df + 0.5));
         q.terms.push_back({*id, idf});
         q.total_idf += idf;
@@ -578,7 +598,7 @@ std::vector<Hit> search(const TutorIndex& index, const Query& q, LessonRange ran
     }
     std::vector<std::uint32_t> slot(hi - lo, UINT32_MAX);  // passage → its hit
     for (const auto& term : q.terms) {
-        const auto& list = index.postings[term.id];
+        const auto list = postings_of(index, term.id);
         auto it = std::lower_bound(list.begin(), list.end(), lo,
                                    [](const Posting& p, std::uint32_t v) { return p.passage < v; });
         for (; it != list.end() && it->passage < hi; ++it) {

@@ -25,7 +25,8 @@ constexpr bool is_ascii_word_char(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-// Calls `visit` with each folded word of a text, held in `word`; no list is made. The same words
+// Calls `visit` with each folded word of a text (a string_view into the text or into `word`); no
+// list is made. The same words
 // as folded_words, ASCII folded inline.
 template <typename Visit>
 void for_each_folded_word(std::string_view text, std::string& word, Visit&& visit) {
@@ -34,9 +35,20 @@ void for_each_folded_word(std::string_view text, std::string& word, Visit&& visi
         auto b = static_cast<unsigned char>(text[i]);
         bool in_word = true;
         if (b < 0x80) {
-            // A run of ASCII letters and digits at once.
+            // A run of ASCII letters and digits at once; a whole word already folded is visited
+            // where it stands.
             std::size_t end = i;
-            while (end < text.size() && is_ascii_word_char(static_cast<unsigned char>(text[end]))) ++end;
+            bool lower = true;
+            while (end < text.size() && is_ascii_word_char(static_cast<unsigned char>(text[end]))) {
+                lower = lower && !(text[end] >= 'A' && text[end] <= 'Z');
+                ++end;
+            }
+            if (end > i && lower && word.empty() &&
+                (end == text.size() || static_cast<unsigned char>(text[end]) < 0x80)) {
+                visit(text.substr(i, end - i));
+                i = end;
+                continue;
+            }
             if (end > i) {
                 const std::size_t at = word.size();
                 word.append(text.data() + i, end - i);
@@ -53,12 +65,12 @@ void for_each_folded_word(std::string_view text, std::string& word, Visit&& visi
             i += fold_non_ascii(text, i, word, in_word);
         }
         if (!in_word && !word.empty()) {
-            visit(static_cast<const std::string&>(word));
+            visit(std::string_view(word));
             word.clear();
         }
     }
     if (!word.empty()) {
-        visit(static_cast<const std::string&>(word));
+        visit(std::string_view(word));
         word.clear();
     }
 }

@@ -299,19 +299,19 @@ std::string_view trimmed(std::string_view s) {
 
 // Runs of spaces and line breaks become one space, none at the ends.
 std::string collapsed(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        if (text[i] == ' ' || text[i] == '\n') {
-            while (i < text.size() && (text[i] == ' ' || text[i] == '\n')) ++i;
-            if (!out.empty() && i < text.size()) out += ' ';
+    std::string out(text.size(), '\0');
+    char* w = out.data();
+    bool space = false;
+    for (const char c : text) {
+        if (c == ' ' || c == '\n') {
+            space = w != out.data();
             continue;
         }
-        std::size_t end = i;
-        while (end < text.size() && text[end] != ' ' && text[end] != '\n') ++end;
-        out.append(text.substr(i, end - i));
-        i = end;
+        if (space) *w++ = ' ';
+        space = false;
+        *w++ = c;
     }
+    out.resize(static_cast<std::size_t>(w - out.data()));
     return out;
 }
 
