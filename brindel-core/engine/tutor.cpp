@@ -103,9 +103,12 @@ bool is_upper_start(std::string_view s) {
 void sentences_of(std::string_view text, std::vector<std::string_view>& out) {
     out.clear();
     std::size_t start = 0;
-    for (std::size_t i = 0; i + 2 < text.size(); ++i) {
+    // Every cut is at a space: go from space to space.
+    for (std::size_t space = text.find(' ', 1); space != std::string_view::npos && space + 1 < text.size();
+         space = text.find(' ', space + 1)) {
+        const std::size_t i = space - 1;
         const char c = text[i];
-        if ((c != '.' && c != '!' && c != '?') || text[i + 1] != ' ') continue;
+        if (c != '.' && c != '!' && c != '?') continue;
         if (!is_upper_start(text.substr(i + 2))) continue;
         if (c == '.') {
             std::size_t w = i;

@@ -5,6 +5,7 @@
 // tabs…), which then goes to the parser.
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdint>
 #include <optional>
@@ -160,10 +161,13 @@ private:
         }
     }
 
-    static bool special(unsigned char c) {
-        return c == '\\' || c == '`' || c == '*' || c == '_' || c == '\n' || c == '[' || c == '&' || c == '<' ||
-               c == '~';
-    }
+    static bool special(unsigned char c) { return kSpecial[c]; }
+
+    static constexpr std::array<bool, 256> kSpecial = [] {
+        std::array<bool, 256> t{};
+        for (const unsigned char c : std::string_view("\\`*_\n[&<~")) t[c] = true;
+        return t;
+    }();
 
     // A code span: its text, line breaks as spaces, one space trimmed at each end when both have
     // one; backticks without their closing run are text.
