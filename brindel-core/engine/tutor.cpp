@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <span>
 #include <unordered_set>
 
@@ -37,8 +38,8 @@ struct TutorLesson {
 
 struct TutorPassage {
     std::uint32_t lesson = 0;
-    std::string text;
-    std::string words;  // " w1 w2 … " of the folded words
+    std::string_view text;   // in the index's text store
+    std::string_view words;  // " w1 w2 … " of the folded words, in the index's text store
     std::uint32_t length = 0;
     bool sentence = true;  // table rows and scraps are searched, never quoted
     bool item = false;     // a list item: a step of a method or a pitfall, rarely a definition
@@ -71,6 +72,10 @@ struct TutorIndex {
     StringMap<LessonRange> level_lessons;
     StringMap<std::string> level_labels;
     StringMap<std::string> subject_titles;  // scope → title
+    // The passages' texts, in blocks that never move: one allocation for many passages.
+    std::vector<std::unique_ptr<char[]>> text_blocks;
+    char* text_next = nullptr;
+    std::size_t text_left = 0;
 };
 
 namespace {
@@ -84,7 +89,7 @@ std::string line_of_words(const std::vector<std::string>& words) {
     return line;
 }
 
-bool contains_words(const std::string& line, std::string_view text) {
+bool contains_words(std::string_view line, std::string_view text) {
     const std::string needle = line_of_words(tutor::folded_words(text));
     return needle.size() > 2 && line.find(needle) != std::string::npos;
 }
@@ -157,6 +162,22 @@ std::uint32_t intern_term(TutorIndex& index, const std::string& term) {
         }
     }
     return id;
+}
+
+// A copy of `text` in the index's text store.
+std::string_view stored(TutorIndex& index, std::string_view text) {
+    constexpr std::size_t kBlock = 64 * 1024;
+    if (text.size() > index.text_left) {
+        const std::size_t size = std::max(kBlock, text.size());
+        index.text_blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
+        index.text_next = index.text_blocks.back().get();
+        index.text_left = size;
+    }
+    char* at = index.text_next;
+    std::copy(text.begin(), text.end(), at);
+    index.text_next += text.size();
+    index.text_left -= text.size();
+    return {at, text.size()};
 }
 
 constexpr std::uint32_t kNoTerm = UINT32_MAX;
@@ -247,7 +268,7 @@ void add_passage(TutorIndex& index, std::uint32_t lesson, std::string_view text,
         scratch.postings.push_back({scratch.ids[i], {id, static_cast<std::uint32_t>(j - i)}});
         i = j;
     }
-    index.passages.push_back({lesson, std::string(text), scratch.line, length, sentence, item});
+    index.passages.push_back({lesson, stored(index, text), stored(index, scratch.line), length, sentence, item});
 }
 
 std::string lesson_key(std::string_view scope, std::string_view code) {
@@ -648,7 +669,7 @@ std::size_t defined_terms(const TutorPassage& passage, const Query& q) {
     for (std::size_t i = 1; i < passage.words.size();) {
         const std::size_t j = passage.words.find(' ', i);
         if (j == std::string::npos) break;
-        if (j > i) words.push_back(passage.words.substr(i, j - i));
+        if (j > i) words.emplace_back(passage.words.substr(i, j - i));
         i = j + 1;
     }
     auto asked = [&](const std::string& w) {
@@ -769,8 +790,8 @@ std::vector<std::string> question_terms(const TutorIndex& index, const TutorQues
 }
 
 // Cuts a sentence that alone would pass the word budget at its last pause that fits.
-std::string shortened(const std::string& sentence, std::size_t budget) {
-    if (word_count(sentence) <= budget) return sentence;
+std::string shortened(std::string_view sentence, std::size_t budget) {
+    if (word_count(sentence) <= budget) return std::string(sentence);
     std::size_t cut = std::string::npos;
     for (std::size_t i = 0; i < sentence.size(); ++i) {
         if ((sentence[i] == ',' || sentence[i] == ':' || sentence[i] == ';') && word_count(sentence.substr(0, i)) <= budget)
@@ -787,7 +808,7 @@ std::string shortened(const std::string& sentence, std::size_t budget) {
             }
         }
     }
-    std::string out = sentence.substr(0, cut);
+    std::string out(sentence.substr(0, cut));
     while (!out.empty() && out.back() == ' ') out.pop_back();
     return out + "…";
 }

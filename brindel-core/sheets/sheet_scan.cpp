@@ -86,8 +86,8 @@ public:
     explicit InlineText(std::string_view s) : s_(s) {}
 
     void append_to(std::string& out) {
-        if (std::none_of(s_.begin(), s_.end(), [](char c) { return special(static_cast<unsigned char>(c)); })) {
-            out.append(s_);  // plain text, most list items
+        if (plain(s_)) {
+            out.append(s_);
             return;
         }
         read();
@@ -162,6 +162,14 @@ private:
     }
 
     static bool special(unsigned char c) { return kSpecial[c]; }
+
+public:
+    // Text without any Markdown inline syntax, most list items: it reads as it stands.
+    static bool plain(std::string_view s) {
+        return std::none_of(s.begin(), s.end(), [](char c) { return special(static_cast<unsigned char>(c)); });
+    }
+
+private:
 
     static constexpr std::array<bool, 256> kSpecial = [] {
         std::array<bool, 256> t{};
@@ -655,9 +663,11 @@ private:
 
     void emit(SheetBlock::Kind kind, int level, std::string_view raw, bool markdown = true) {
         std::string text;
-        if (markdown) InlineText(raw).append_to(text);
-        else text = raw;
-        SheetBlock block{kind, level, collapsed(text)};
+        if (markdown && !InlineText::plain(raw)) {
+            InlineText(raw).append_to(text);
+            raw = text;
+        }
+        SheetBlock block{kind, level, collapsed(raw)};
         if (!block.text.empty()) blocks_.push_back(std::move(block));
     }
 
