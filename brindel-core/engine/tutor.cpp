@@ -329,6 +329,13 @@ std::shared_ptr<const TutorIndex> build_tutor_index(const Engine& engine) {
     });
 
     Scratch scratch;
+    // Room for what the sheets will give, from their size (about a passage per 100 bytes and a
+    // posting per 8), so that the large arrays are not copied as they grow.
+    std::size_t markdown_bytes = 0;
+    for (const auto& s : sheets) markdown_bytes += s.fiche->markdown.size();
+    index->passages.reserve(markdown_bytes / 96 + 16);
+    scratch.postings.reserve(markdown_bytes / 8 + 16);
+    index->lessons.reserve(sheets.size());
     std::uint64_t total_length = 0;
     for (const auto& s : sheets) {
         TutorLesson lesson;
