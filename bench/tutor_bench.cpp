@@ -66,6 +66,19 @@ void BM_SheetBlocksBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_SheetBlocksBaseline)->Unit(benchmark::kMillisecond);
 
+// The same blocks as the full Markdown parser reads them, for comparison with the light scan
+// that sheet_blocks tries first.
+void BM_SheetBlocksParser(benchmark::State& state) {
+    const auto engine = pack_engine();
+    if (!engine) return state.SkipWithError("the pack does not build");
+    for (auto _ : state) {
+        for (const auto& [scope, sheets] : engine->fiches)
+            for (const auto& [code, sheet] : sheets)
+                benchmark::DoNotOptimize(brindel::parsed_sheet_blocks(sheet.markdown));
+    }
+}
+BENCHMARK(BM_SheetBlocksParser)->Unit(benchmark::kMillisecond);
+
 // One question: on an open lesson (its sheet first), on a class screen (the whole level), and
 // one that nothing answers (every stage searched, then the closest lessons).
 void BM_TutorAnswer(benchmark::State& state) {

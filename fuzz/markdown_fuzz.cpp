@@ -1,7 +1,9 @@
-// Lesson-sheet Markdown: any text renders, without a fault, as well-formed UTF-8.
+// Lesson-sheet Markdown: any text renders, without a fault, as well-formed UTF-8; and whenever
+// the light scan reads a text, it reads the same blocks as the parser.
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include <utf8proc.h>
@@ -17,6 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto n = utf8proc_iterate(p + i, static_cast<utf8proc_ssize_t>(html.size() - i), &cp);
         if (n <= 0) std::abort();
         i += static_cast<std::size_t>(n);
+    }
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    if (const auto scanned = brindel::scanned_sheet_blocks(text)) {
+        if (*scanned != brindel::parsed_sheet_blocks(text)) std::abort();
     }
     return 0;
 }

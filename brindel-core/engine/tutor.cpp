@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
+#include <span>
 #include <unordered_set>
 
 #include <fmt/format.h>
@@ -36,8 +38,8 @@ struct TutorLesson {
 
 struct TutorPassage {
     std::uint32_t lesson = 0;
-    std::string text;
-    std::string words;  // " w1 w2 … " of the folded words
+    std::string_view text;   // in the index's text store
+    std::string_view words;  // " w1 w2 … " of the folded words, in the index's text store
     std::uint32_t length = 0;
     bool sentence = true;  // table rows and scraps are searched, never quoted
     bool item = false;     // a list item: a step of a method or a pitfall, rarely a definition
@@ -59,7 +61,10 @@ struct TutorIndex {
     std::vector<TutorPassage> passages;
     std::vector<std::uint32_t> term_slots;  // open addressing over word_hash: term id + 1, 0 when empty
     std::vector<std::string> terms;              // by term id
-    std::vector<std::vector<Posting>> postings;  // by term id, passages ascending
+    // Postings of every term in one array, each term's passages ascending, from posting_start[id]
+    // to posting_start[id + 1].
+    std::vector<Posting> postings;
+    std::vector<std::uint32_t> posting_start;
     std::array<std::vector<std::uint32_t>, 128> terms_by_initial;
     double average_length = 1;
     StringMap<std::uint32_t> lesson_at;  // scope, '#', code
@@ -67,6 +72,10 @@ struct TutorIndex {
     StringMap<LessonRange> level_lessons;
     StringMap<std::string> level_labels;
     StringMap<std::string> subject_titles;  // scope → title
+    // The passages' texts, in blocks that never move: one allocation for many passages.
+    std::vector<std::unique_ptr<char[]>> text_blocks;
+    char* text_next = nullptr;
+    std::size_t text_left = 0;
 };
 
 namespace {
@@ -80,7 +89,7 @@ std::string line_of_words(const std::vector<std::string>& words) {
     return line;
 }
 
-bool contains_words(const std::string& line, std::string_view text) {
+bool contains_words(std::string_view line, std::string_view text) {
     const std::string needle = line_of_words(tutor::folded_words(text));
     return needle.size() > 2 && line.find(needle) != std::string::npos;
 }
@@ -96,13 +105,16 @@ bool is_upper_start(std::string_view s) {
 
 // A block's sentences: cut after ". ", "! " or "? " when the next one starts with a capital,
 // not after an initial or an abbreviation such as "J.-C.".
-std::vector<std::string> sentences_of(const std::string& text) {
-    std::vector<std::string> out;
+void sentences_of(std::string_view text, std::vector<std::string_view>& out) {
+    out.clear();
     std::size_t start = 0;
-    for (std::size_t i = 0; i + 2 < text.size(); ++i) {
+    // Every cut is at a space: go from space to space.
+    for (std::size_t space = text.find(' ', 1); space != std::string_view::npos && space + 1 < text.size();
+         space = text.find(' ', space + 1)) {
+        const std::size_t i = space - 1;
         const char c = text[i];
-        if ((c != '.' && c != '!' && c != '?') || text[i + 1] != ' ') continue;
-        if (!is_upper_start(std::string_view(text).substr(i + 2))) continue;
+        if (c != '.' && c != '!' && c != '?') continue;
+        if (!is_upper_start(text.substr(i + 2))) continue;
         if (c == '.') {
             std::size_t w = i;
             while (w > start && text[w - 1] != ' ') --w;
@@ -113,7 +125,6 @@ std::vector<std::string> sentences_of(const std::string& text) {
         start = i + 2;
     }
     if (start < text.size()) out.push_back(text.substr(start));
-    return out;
 }
 
 std::optional<std::uint32_t> find_term(const TutorIndex& index, std::string_view term) {
@@ -137,7 +148,6 @@ std::uint32_t intern_term(TutorIndex& index, const std::string& term) {
     }
     const auto id = static_cast<std::uint32_t>(index.terms.size());
     index.terms.push_back(term);
-    index.postings.emplace_back();
     const auto initial = static_cast<unsigned char>(term[0]);
     if (initial < 128) index.terms_by_initial[initial].push_back(id);
     index.term_slots[at] = id + 1;
@@ -154,23 +164,99 @@ std::uint32_t intern_term(TutorIndex& index, const std::string& term) {
     return id;
 }
 
+// A copy of `text` in the index's text store.
+std::string_view stored(TutorIndex& index, std::string_view text) {
+    constexpr std::size_t kBlock = 64 * 1024;
+    if (text.size() > index.text_left) {
+        const std::size_t size = std::max(kBlock, text.size());
+        index.text_blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
+        index.text_next = index.text_blocks.back().get();
+        index.text_left = size;
+    }
+    char* at = index.text_next;
+    std::copy(text.begin(), text.end(), at);
+    index.text_next += text.size();
+    index.text_left -= text.size();
+    return {at, text.size()};
+}
+
+constexpr std::uint32_t kNoTerm = UINT32_MAX;
+
+// The term of each distinct folded word met while indexing (kNoTerm for function words and lone
+// letters): a word is folded for its ending and looked up once, not at every occurrence.
+class WordTerms {
+public:
+    template <typename MakeTerm>
+    std::uint32_t term_of(std::string_view word, MakeTerm&& make_term) {
+        if (slots_.empty()) slots_.assign(1 << 14, 0);
+        const std::uint64_t hash = tutor::word_hash(word);
+        std::size_t mask = slots_.size() - 1;
+        std::size_t at = hash & mask;
+        for (;; at = (at + 1) & mask) {
+            const std::uint32_t slot = slots_[at];
+            if (slot == 0) break;
+            if (words_[slot - 1] == word) return terms_[slot - 1];
+        }
+        const std::uint32_t term = make_term();
+        words_.emplace_back(word);
+        terms_.push_back(term);
+        slots_[at] = static_cast<std::uint32_t>(words_.size());
+        if (words_.size() * 2 > slots_.size()) {
+            slots_.assign(slots_.size() * 2, 0);
+            mask = slots_.size() - 1;
+            for (std::uint32_t w = 0; w < words_.size(); ++w) {
+                std::size_t to = tutor::word_hash(words_[w]) & mask;
+                while (slots_[to] != 0) to = (to + 1) & mask;
+                slots_[to] = w + 1;
+            }
+        }
+        return term;
+    }
+
+private:
+    std::vector<std::uint32_t> slots_;  // word index + 1, 0 when empty
+    std::vector<std::string> words_;
+    std::vector<std::uint32_t> terms_;
+};
+
 // Reused between passages, so that reading a sheet allocates little.
 struct Scratch {
     std::string line;
+    std::string word;
     std::vector<std::uint32_t> ids;
+    std::vector<std::string_view> sentences;
+    WordTerms terms;
+    std::vector<std::pair<std::uint32_t, Posting>> postings;  // term, posting; in passage order
 };
 
-void add_passage(TutorIndex& index, std::uint32_t lesson, std::string text, bool sentence, bool item,
+// Lays the postings out by term, keeping each term's passages in order (a counting sort).
+void lay_out_postings(TutorIndex& index, const std::vector<std::pair<std::uint32_t, Posting>>& found) {
+    index.posting_start.assign(index.terms.size() + 1, 0);
+    for (const auto& [term, posting] : found) ++index.posting_start[term + 1];
+    for (std::size_t t = 1; t < index.posting_start.size(); ++t) index.posting_start[t] += index.posting_start[t - 1];
+    index.postings.resize(found.size());
+    std::vector<std::uint32_t> next(index.posting_start.begin(), index.posting_start.end() - 1);
+    for (const auto& [term, posting] : found) index.postings[next[term]++] = posting;
+}
+
+std::span<const Posting> postings_of(const TutorIndex& index, std::uint32_t term) {
+    return std::span<const Posting>(index.postings).subspan(index.posting_start[term],
+                                                            index.posting_start[term + 1] - index.posting_start[term]);
+}
+
+void add_passage(TutorIndex& index, std::uint32_t lesson, std::string_view text, bool sentence, bool item,
                  Scratch& scratch) {
     scratch.line.assign(" ");
     scratch.ids.clear();
-    tutor::for_each_folded_word(text, [&](std::string& word) {
+    tutor::for_each_folded_word(text, scratch.word, [&](std::string_view word) {
         scratch.line += word;
         scratch.line += ' ';
-        // Lone letters are elisions (l', d', qu') or list marks; lone digits are numbers.
-        if ((word.size() == 1 && (word[0] < '0' || word[0] > '9')) || tutor::is_function_word(word)) return;
-        word = tutor::fold_ending(std::move(word));
-        scratch.ids.push_back(intern_term(index, word));
+        const std::uint32_t term = scratch.terms.term_of(word, [&] {
+            // Lone letters are elisions (l', d', qu') or list marks; lone digits are numbers.
+            if ((word.size() == 1 && (word[0] < '0' || word[0] > '9')) || tutor::is_function_word(word)) return kNoTerm;
+            return intern_term(index, tutor::fold_ending(std::string(word)));
+        });
+        if (term != kNoTerm) scratch.ids.push_back(term);
     });
     if (scratch.ids.empty()) return;
     const auto length = static_cast<std::uint32_t>(scratch.ids.size());
@@ -179,10 +265,10 @@ void add_passage(TutorIndex& index, std::uint32_t lesson, std::string text, bool
     for (std::size_t i = 0; i < scratch.ids.size();) {
         std::size_t j = i + 1;
         while (j < scratch.ids.size() && scratch.ids[j] == scratch.ids[i]) ++j;
-        index.postings[scratch.ids[i]].push_back({id, static_cast<std::uint32_t>(j - i)});
+        scratch.postings.push_back({scratch.ids[i], {id, static_cast<std::uint32_t>(j - i)}});
         i = j;
     }
-    index.passages.push_back({lesson, std::move(text), scratch.line, length, sentence, item});
+    index.passages.push_back({lesson, stored(index, text), stored(index, scratch.line), length, sentence, item});
 }
 
 std::string lesson_key(std::string_view scope, std::string_view code) {
@@ -243,6 +329,13 @@ std::shared_ptr<const TutorIndex> build_tutor_index(const Engine& engine) {
     });
 
     Scratch scratch;
+    // Room for what the sheets will give, from their size (about a passage per 100 bytes and a
+    // posting per 8), so that the large arrays are not copied as they grow.
+    std::size_t markdown_bytes = 0;
+    for (const auto& s : sheets) markdown_bytes += s.fiche->markdown.size();
+    index->passages.reserve(markdown_bytes / 96 + 16);
+    scratch.postings.reserve(markdown_bytes / 8 + 16);
+    index->lessons.reserve(sheets.size());
     std::uint64_t total_length = 0;
     for (const auto& s : sheets) {
         TutorLesson lesson;
@@ -261,13 +354,14 @@ std::shared_ptr<const TutorIndex> build_tutor_index(const Engine& engine) {
                     lesson.headings.push_back(std::move(block.text));
                 }
             } else if (block.kind == SheetBlock::Kind::Row) {
-                add_passage(*index, at, std::move(block.text), false, false, scratch);
+                add_passage(*index, at, block.text, false, false, scratch);
             } else {
                 const bool item = block.kind == SheetBlock::Kind::Item;
-                for (auto& sentence : sentences_of(block.text)) {
+                sentences_of(block.text, scratch.sentences);
+                for (const std::string_view sentence : scratch.sentences) {
                     // A list item of two words is a scrap ("le, la, les"), not something to quote.
                     const bool whole = word_count(sentence) >= 3;
-                    add_passage(*index, at, std::move(sentence), whole, item, scratch);
+                    add_passage(*index, at, sentence, whole, item, scratch);
                 }
             }
             first_block = false;
@@ -290,6 +384,7 @@ std::shared_ptr<const TutorIndex> build_tutor_index(const Engine& engine) {
         extend(index->level_lessons, lesson.level);
         index->lessons.push_back(std::move(lesson));
     }
+    lay_out_postings(*index, scratch.postings);
     for (const auto& p : index->passages) total_length += p.length;
     if (!index->passages.empty())
         index->average_length = static_cast<double>(total_length) / static_cast<double>(index->passages.size());
@@ -417,7 +512,7 @@ std::optional<std::uint32_t> closest_term(const TutorIndex& index, const std::st
             std::size_t d = gap <= most ? tutor::edit_distance(term, candidate, most) : most + 1;
             if (d > most && tutor::sound_key(candidate) == key) d = most;
             if (d > most) continue;
-            const std::size_t df = index.postings[id].size();
+            const std::size_t df = postings_of(index, id).size();
             if (d < best_distance || (d == best_distance && df > best_df)) {
                 best = id;
                 best_distance = d;
@@ -452,7 +547,7 @@ Query make_query(const TutorIndex& index, const std::vector<std::string>& terms,
             q.total_idf += highest;
             continue;
         }
-        const double df = static_cast<double>(index.postings[*id].size());
+        const double df = static_cast<double>(postings_of(index, *id).size());
         const double idf = std::log(1.0 + (n - df + 0.5) / (df + 0.5));
         q.terms.push_back({*id, idf});
         q.total_idf += idf;
@@ -534,7 +629,7 @@ std::vector<Hit> search(const TutorIndex& index, const Query& q, LessonRange ran
     }
     std::vector<std::uint32_t> slot(hi - lo, UINT32_MAX);  // passage → its hit
     for (const auto& term : q.terms) {
-        const auto& list = index.postings[term.id];
+        const auto list = postings_of(index, term.id);
         auto it = std::lower_bound(list.begin(), list.end(), lo,
                                    [](const Posting& p, std::uint32_t v) { return p.passage < v; });
         for (; it != list.end() && it->passage < hi; ++it) {
@@ -581,7 +676,7 @@ std::size_t defined_terms(const TutorPassage& passage, const Query& q) {
     for (std::size_t i = 1; i < passage.words.size();) {
         const std::size_t j = passage.words.find(' ', i);
         if (j == std::string::npos) break;
-        if (j > i) words.push_back(passage.words.substr(i, j - i));
+        if (j > i) words.emplace_back(passage.words.substr(i, j - i));
         i = j + 1;
     }
     auto asked = [&](const std::string& w) {
@@ -702,8 +797,8 @@ std::vector<std::string> question_terms(const TutorIndex& index, const TutorQues
 }
 
 // Cuts a sentence that alone would pass the word budget at its last pause that fits.
-std::string shortened(const std::string& sentence, std::size_t budget) {
-    if (word_count(sentence) <= budget) return sentence;
+std::string shortened(std::string_view sentence, std::size_t budget) {
+    if (word_count(sentence) <= budget) return std::string(sentence);
     std::size_t cut = std::string::npos;
     for (std::size_t i = 0; i < sentence.size(); ++i) {
         if ((sentence[i] == ',' || sentence[i] == ':' || sentence[i] == ';') && word_count(sentence.substr(0, i)) <= budget)
@@ -720,7 +815,7 @@ std::string shortened(const std::string& sentence, std::size_t budget) {
             }
         }
     }
-    std::string out = sentence.substr(0, cut);
+    std::string out(sentence.substr(0, cut));
     while (!out.empty() && out.back() == ' ') out.pop_back();
     return out + "…";
 }

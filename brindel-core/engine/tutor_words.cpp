@@ -83,7 +83,7 @@ void each_char(std::string_view text, Visit visit) {
     }
 }
 
-bool ends_with(std::string_view w, std::string_view tail) {
+inline bool ends_with(std::string_view w, std::string_view tail) {
     return w.size() >= tail.size() && w.substr(w.size() - tail.size()) == tail;
 }
 
@@ -227,37 +227,70 @@ std::uint64_t word_hash(std::string_view word) {
     return h ^ (h >> 29);
 }
 
-void for_each_folded_word(std::string_view text, const std::function<void(std::string&)>& visit) {
-    std::string word;
-    std::string scratch;
-    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-    std::size_t i = 0;
-    auto flush = [&] {
-        if (word.empty()) return;
-        visit(word);
-        word.clear();
-    };
-    while (i < text.size()) {
-        auto b = static_cast<unsigned char>(text[i]);
-        if (b < 0x80) {
-            if (b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b + ('a' - 'A'));
-            if ((b >= 'a' && b <= 'z') || (b >= '0' && b <= '9')) word += static_cast<char>(b);
-            else flush();
-            ++i;
-            continue;
+namespace {
+
+// The folded form of every character up to the end of Latin Extended-B, where nearly all the
+// non-ASCII letters of French text live: utf8proc once, then a table.
+struct FoldedLatin {
+    std::array<char, 7> bytes{};
+    std::uint8_t size = 0;
+    bool word = false;
+    bool known = false;
+};
+
+constexpr utf8proc_int32_t kLatinEnd = 0x250;
+
+const std::array<FoldedLatin, kLatinEnd>& folded_latin() {
+    static const auto table = [] {
+        std::array<FoldedLatin, kLatinEnd> t{};
+        std::string out;
+        for (utf8proc_int32_t c = 0x80; c < kLatinEnd; ++c) {
+            out.clear();
+            const bool word = fold_char(c, out);
+            if (out.size() > t[0].bytes.size()) continue;
+            auto& f = t[static_cast<std::size_t>(c)];
+            std::copy(out.begin(), out.end(), f.bytes.begin());
+            f.size = static_cast<std::uint8_t>(out.size());
+            f.word = word;
+            f.known = true;
         }
-        utf8proc_int32_t c = -1;
-        auto step = utf8proc_iterate(bytes + i, static_cast<utf8proc_ssize_t>(text.size() - i), &c);
-        if (step <= 0) {
-            step = 1;
-            c = ' ';
-        }
-        scratch.clear();
-        if (fold_char(c, scratch)) word += scratch;
-        else flush();
-        i += static_cast<std::size_t>(step);
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
+std::size_t fold_non_ascii(std::string_view text, std::size_t i, std::string& word, bool& in_word) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    utf8proc_int32_t c = -1;
+    std::size_t step = 0;
+    if ((b & 0xE0) == 0xC0 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
+        c = ((b & 0x1F) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3F);
+        step = 2;
     }
-    flush();
+    if (c < 0x80) {  // longer sequences, and overlong or broken ones, which utf8proc rejects
+        const auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + i),
+                                        static_cast<utf8proc_ssize_t>(text.size() - i), &c);
+        if (n <= 0) {
+            in_word = false;  // read as a space
+            return 1;
+        }
+        step = static_cast<std::size_t>(n);
+    }
+    if (c < kLatinEnd) {
+        const FoldedLatin& f = folded_latin()[static_cast<std::size_t>(c)];
+        if (f.known) {
+            in_word = f.word;
+            if (f.word) word.append(f.bytes.data(), f.size);
+            return step;
+        }
+    }
+    thread_local std::string scratch;
+    scratch.clear();
+    in_word = fold_char(c, scratch);
+    if (in_word) word += scratch;
+    return step;
 }
 
 std::vector<std::string> folded_words(std::string_view text) {

@@ -4,7 +4,6 @@
 // Tables are data; every function is pure.
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,8 +17,63 @@ std::string fold(std::string_view text);
 // The folded words of a text: runs of letters and digits (apostrophes and hyphens split).
 std::vector<std::string> folded_words(std::string_view text);
 
-// Calls `visit` with each folded word of a text, in a buffer it may change; no list is made.
-void for_each_folded_word(std::string_view text, const std::function<void(std::string&)>& visit);
+// Folds the character that starts at byte `i` of a text and is not ASCII: appends its folded
+// form to `word` when it belongs to a word (then `in_word` is set) and returns its length in bytes.
+std::size_t fold_non_ascii(std::string_view text, std::size_t i, std::string& word, bool& in_word);
+
+constexpr bool is_ascii_word_char(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// Calls `visit` with each folded word of a text (a string_view into the text or into `word`); no
+// list is made. The same words
+// as folded_words, ASCII folded inline.
+template <typename Visit>
+void for_each_folded_word(std::string_view text, std::string& word, Visit&& visit) {
+    word.clear();
+    for (std::size_t i = 0; i < text.size();) {
+        auto b = static_cast<unsigned char>(text[i]);
+        bool in_word = true;
+        if (b < 0x80) {
+            // A run of ASCII letters and digits at once; a whole word already folded is visited
+            // where it stands.
+            std::size_t end = i;
+            bool lower = true;
+            while (end < text.size() && is_ascii_word_char(static_cast<unsigned char>(text[end]))) {
+                lower = lower && !(text[end] >= 'A' && text[end] <= 'Z');
+                ++end;
+            }
+            if (end > i && lower && word.empty() &&
+                (end == text.size() || static_cast<unsigned char>(text[end]) < 0x80)) {
+                visit(text.substr(i, end - i));
+                i = end;
+                continue;
+            }
+            if (end > i) {
+                const std::size_t at = word.size();
+                word.append(text.data() + i, end - i);
+                for (std::size_t k = at; k < word.size(); ++k) {
+                    if (word[k] >= 'A' && word[k] <= 'Z') word[k] = static_cast<char>(word[k] + ('a' - 'A'));
+                }
+                i = end;
+                continue;
+            }
+            in_word = false;
+            ++i;
+        } else {
+            in_word = false;
+            i += fold_non_ascii(text, i, word, in_word);
+        }
+        if (!in_word && !word.empty()) {
+            visit(std::string_view(word));
+            word.clear();
+        }
+    }
+    if (!word.empty()) {
+        visit(std::string_view(word));
+        word.clear();
+    }
+}
 
 // A fast hash of a word, for the tutor's own word tables.
 std::uint64_t word_hash(std::string_view word);

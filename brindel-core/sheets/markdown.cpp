@@ -640,6 +640,11 @@ std::string markdown_to_html(std::string_view markdown) {
 }
 
 std::vector<SheetBlock> sheet_blocks(std::string_view markdown) {
+    if (auto scanned = scanned_sheet_blocks(markdown)) return std::move(*scanned);
+    return parsed_sheet_blocks(markdown);
+}
+
+std::vector<SheetBlock> parsed_sheet_blocks(std::string_view markdown) {
     DocumentPtr document = parse_sheet(markdown);
     std::vector<SheetBlock> blocks;
     collect_blocks(extensions(), document.get(), false, false, blocks);

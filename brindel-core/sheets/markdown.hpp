@@ -1,6 +1,7 @@
 #pragma once
 // Lesson-sheet text: CommonMark with tables, strikethrough and task lists, written as HTML.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,5 +23,14 @@ struct SheetBlock {
 
 // The sheet's blocks in reading order; list items and quoted paragraphs one block each.
 std::vector<SheetBlock> sheet_blocks(std::string_view markdown);
+
+// The same blocks by a light scan that reads the Markdown sheets use (headings, paragraphs, lists,
+// block quotes, tables, fenced code, emphasis, code spans, escapes) as the full parser does;
+// nothing when the text uses anything else (links, pictures, raw HTML, entities, setext headings,
+// indented code, tabs, strikethrough…). sheet_blocks uses it first, then the parser.
+std::optional<std::vector<SheetBlock>> scanned_sheet_blocks(std::string_view markdown);
+
+// The blocks as the full parser reads them.
+std::vector<SheetBlock> parsed_sheet_blocks(std::string_view markdown);
 
 }  // namespace brindel
