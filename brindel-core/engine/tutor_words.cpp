@@ -209,6 +209,14 @@ bool has_sequence(const std::vector<std::string>& words, const std::vector<std::
     return false;
 }
 
+// A no-break space right after a digit groups thousands ("5 700" as the engine and the sheets
+// write it) when a digit follows: the number stays one word, as the pupil types it ("5700").
+bool is_group_space_after(utf8proc_int32_t c, const std::string& word) {
+    return (c == 0xA0 || c == 0x202F) && !word.empty() && word.back() >= '0' && word.back() <= '9';
+}
+
+bool is_digit(utf8proc_int32_t c) { return c >= '0' && c <= '9'; }
+
 }  // namespace
 
 std::string fold(std::string_view text) {
@@ -232,7 +240,9 @@ void for_each_folded_word(std::string_view text, const std::function<void(std::s
     std::string scratch;
     const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
     std::size_t i = 0;
+    bool held = false;  // a group space is pending: it joins only a digit
     auto flush = [&] {
+        held = false;
         if (word.empty()) return;
         visit(word);
         word.clear();
@@ -241,6 +251,8 @@ void for_each_folded_word(std::string_view text, const std::function<void(std::s
         auto b = static_cast<unsigned char>(text[i]);
         if (b < 0x80) {
             if (b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b + ('a' - 'A'));
+            if (held && !is_digit(b)) flush();
+            held = false;
             if ((b >= 'a' && b <= 'z') || (b >= '0' && b <= '9')) word += static_cast<char>(b);
             else flush();
             ++i;
@@ -252,10 +264,15 @@ void for_each_folded_word(std::string_view text, const std::function<void(std::s
             step = 1;
             c = ' ';
         }
+        i += static_cast<std::size_t>(step);
+        if (is_group_space_after(c, word)) {
+            held = true;
+            continue;
+        }
+        if (held) flush();
         scratch.clear();
         if (fold_char(c, scratch)) word += scratch;
         else flush();
-        i += static_cast<std::size_t>(step);
     }
     flush();
 }
@@ -264,7 +281,17 @@ std::vector<std::string> folded_words(std::string_view text) {
     std::vector<std::string> words;
     std::string word;
     std::string scratch;
+    bool held = false;  // a group space is pending: it joins only a digit
     each_char(text, [&](utf8proc_int32_t c) {
+        if (is_group_space_after(c, word)) {
+            held = true;
+            return;
+        }
+        if (held && !is_digit(c) && !word.empty()) {
+            words.push_back(std::move(word));
+            word.clear();
+        }
+        held = false;
         scratch.clear();
         if (fold_char(c, scratch)) {
             word += scratch;
