@@ -2,8 +2,6 @@
 // forms and figures checked question by question, then over every lesson and many seeds.
 
 #include <algorithm>
-#include <cstdlib>
-#include <iostream>
 #include <filesystem>
 #include <fstream>
 #include <numeric>
@@ -447,6 +445,12 @@ TEST(BundledPackForms, QuantitiesAreGroupedByThousandsAndYearsAreNot) {
     static const std::regex ungrouped_four(R"((^|[^\d,.^])\d{4,}($|[^\d]))");
     static const std::regex grouped_year(
         "(en|an|année|depuis|vers|jusqu'en|avant|après) [12]\xC2\xA0\\d{3}($|[^\\d\xC2])");
+    static const std::regex group("\\d\xC2\xA0\\d{3}");
+    // The patterns catch what they are for.
+    EXPECT_TRUE(std::regex_search(std::string("né en 1\u00A0789."), grouped_year));
+    EXPECT_TRUE(std::regex_search(std::string("Dans 12345, quel"), ungrouped));
+    EXPECT_TRUE(std::regex_search(std::string("2379 ÷ 10"), ungrouped_four));
+    EXPECT_FALSE(std::regex_search(std::string("2\u00A0379 ÷ 10 et 0,12345"), ungrouped_four));
     std::size_t grouped = 0;
     for (const auto& [scope, list] : engine.programme.lessons) {
         for (const Lesson& lesson : list) {
@@ -462,12 +466,7 @@ TEST(BundledPackForms, QuantitiesAreGroupedByThousandsAndYearsAreNot) {
                         EXPECT_FALSE(std::regex_search(t, scope.ends_with("/maths") ? ungrouped_four : ungrouped))
                             << where << ": " << t;
                         EXPECT_FALSE(std::regex_search(t, grouped_year)) << where << ": " << t;
-                        static const std::regex group(R"(\d\xC2\xA0\d{3})");
                         if (std::regex_search(t, group)) ++grouped;
-                        if (std::getenv("DUMP4")) {
-                            static const std::regex four(R"((^|[^\d,.])\d{4,}($|[^\d]))");
-                            if (std::regex_search(t, four)) std::cerr << "FOUR " << where << ": " << t << "\n";
-                        }
                     }
                 }
             }
