@@ -249,7 +249,15 @@ bool append_journal(const Host& host, const std::optional<std::string>& pupil, c
                                 {"given", e.given},   {"right", e.right}};
     // One write of one whole line in append mode: a crash can only tear the last line, which
     // the reader skips.
-    const std::string text = line.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+    std::string text = line.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+    // A line torn by a crash has no end: end it first, or this entry would be read as part of it.
+    {
+        std::ifstream in(*path, std::ios::binary | std::ios::ate);
+        if (in && in.tellg() > 0) {
+            in.seekg(-1, std::ios::end);
+            if (in.get() != '\n') text.insert(0, "\n");
+        }
+    }
     std::FILE* f = std::fopen(path->string().c_str(), "ab");
     if (!f) {
         log_warn("The journal {} could not be opened", path->string());

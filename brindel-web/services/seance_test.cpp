@@ -167,6 +167,10 @@ TEST(SeanceJournal, AppendsPerPupilAndSkipsATornLine) {
     }
     ASSERT_TRUE(append_journal(h.host(), lea, second));
     EXPECT_EQ(read_journal(h.host(), lea), (std::vector<JournalEntry>{first, second}));
+    // A line torn without its end (the crash came mid-line): the next answer is still kept.
+    std::ofstream(h.state_dir() / "brindel.journal.v1.lea.jsonl", std::ios::app) << R"({"at":"2026-01-01T00:00:03)";
+    ASSERT_TRUE(append_journal(h.host(), lea, first));
+    EXPECT_EQ(read_journal(h.host(), lea), (std::vector<JournalEntry>{first, second, first}));
     EXPECT_TRUE(read_journal(h.host(), std::nullopt).empty());
     // The notebook is not the journal.
     EXPECT_FALSE(fs::exists(h.state_dir() / "brindel.carnet.v1.json"));
