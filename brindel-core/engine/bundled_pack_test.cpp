@@ -198,7 +198,7 @@ TEST(BundledPackForms, DecimalAnswersHaveADecimalComma) {
         {"22.5", "5e/maths", "Les échelles", 1,
          "À l'échelle 1/250, un mur mesure 9 cm sur le plan. Quelle est sa longueur réelle, en mètres ?", "22,5"},
         {"17.5", "tle/scientifique", "Les ordres de grandeur de l'énergie", 1,
-         "Un appareil de 2500 W fonctionne 7 heures. Quelle énergie consomme-t-il, en kWh ?", "17,5"},
+         "Un appareil de 2\u00A0500 W fonctionne 7 heures. Quelle énergie consomme-t-il, en kWh ?", "17,5"},
         {"2.5", "tle/scientifique", "L'empreinte carbone", 2,
          "Un trajet de 500 km en train émet environ 5 g de CO₂ par kilomètre. Combien de kilogrammes de CO₂ au total ?",
          "2,5"},
@@ -234,7 +234,7 @@ TEST(BundledPackFigures, FiguresAgreeWithTheirQuestion) {
     check({
         {"level for 4 kg against 215 g", "ce1/maths", "Comparer des masses", 1, "4 kg … 215 g", ">", {"<", "=", ">"},
          R"("tilt":"left")"},
-        {"heavier on the right", "ce1/maths", "Comparer des masses", 1, "3 kg … 5891 g", "<", {"<", "=", ">"},
+        {"heavier on the right", "ce1/maths", "Comparer des masses", 1, "3 kg … 5\u00A0891 g", "<", {"<", "=", ">"},
          R"("tilt":"right")"},
         {"? on the upper bound", "6e/maths", "Encadrer un décimal", 1, "Encadre 98,96 à l'unité :", "98 < 98,96 < 99",
          {"98 < 98,96 < 99", "97 < 98,96 < 98", "99 < 98,96 < 100"}, R"("unknown":98.96)"},
@@ -434,6 +434,46 @@ TEST(BundledPackSeries, EveryLessonGivesSoundQuestions) {
         }
     }
     EXPECT_GT(lessons, 100u) << "the pack should serve most of its lessons";
+}
+
+// A pupil reads "12 345", never "12345"; a year stays "1789" ("en 1 789" reads as a count).
+TEST(BundledPackForms, QuantitiesAreGroupedByThousandsAndYearsAreNot) {
+    const Engine& engine = bundled_engine();
+    // Five digits and more (four in mathematics, where no year is written), not the decimal part
+    // of a number nor part of a longer run.
+    static const std::regex ungrouped(R"((^|[^\d,.])\d{5,}($|[^\d]))");
+    static const std::regex ungrouped_four(R"((^|[^\d,.^])\d{4,}($|[^\d]))");
+    static const std::regex grouped_year(
+        "(en|an|année|depuis|vers|jusqu'en|avant|après) [12]\xC2\xA0\\d{3}($|[^\\d\xC2])");
+    static const std::regex group("\\d\xC2\xA0\\d{3}");
+    // The patterns catch what they are for.
+    EXPECT_TRUE(std::regex_search(std::string("né en 1\u00A0789."), grouped_year));
+    EXPECT_TRUE(std::regex_search(std::string("Dans 12345, quel"), ungrouped));
+    EXPECT_TRUE(std::regex_search(std::string("2379 ÷ 10"), ungrouped_four));
+    EXPECT_FALSE(std::regex_search(std::string("2\u00A0379 ÷ 10 et 0,12345"), ungrouped_four));
+    std::size_t grouped = 0;
+    for (const auto& [scope, list] : engine.programme.lessons) {
+        for (const Lesson& lesson : list) {
+            for (std::uint32_t seed : {1u, 2u, 3u, 77u, 1723u}) {
+                const auto s = lesson_questions(engine, scope, lesson.title, seed);
+                if (!s) break;
+                const std::string where = scope + " / " + lesson.title + ", seed " + std::to_string(seed);
+                for (const Question& q : *s) {
+                    std::vector<std::string> texts{q.prompt, q.answer};
+                    if (q.choices) texts.insert(texts.end(), q.choices->begin(), q.choices->end());
+                    if (q.figure && (*q.figure)["caption"].is_string()) texts.push_back((*q.figure)["caption"]);
+                    for (const std::string& t : texts) {
+                        EXPECT_FALSE(std::regex_search(t, scope.ends_with("/maths") ? ungrouped_four : ungrouped))
+                            << where << ": " << t;
+                        EXPECT_FALSE(std::regex_search(t, grouped_year)) << where << ": " << t;
+                        if (std::regex_search(t, group)) ++grouped;
+                    }
+                }
+            }
+        }
+    }
+    // The generators do write large quantities, so the check above has something to look at.
+    EXPECT_GT(grouped, 0u);
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ Question big_number_digit(Rng& rng) {
     const std::int64_t a = int_in(rng, 1000000, 999999999);
     const auto& [name, p] = pick(rng, whole_places);
     const std::int64_t d = a / pow10(p) % 10;
-    return choice_question(rng, fmt::format("Dans {}, quel est le chiffre des {} ?", grouped(a), name), format_int(d),
+    return choice_question(rng, fmt::format("Dans {}, quel est le chiffre des {} ?", format_int(a), name), format_int(d),
                            {format_int((d + 1) % 10), format_int((d + 4) % 10)});
 }
 
@@ -178,7 +178,7 @@ Question multiply_by_power_of_ten(Rng& rng) {
     const std::int64_t a = int_in(rng, 105, 9995);
     const std::int64_t k = pick(rng, {10, 100, 1000});
     const double p = std::floor(static_cast<double>(k * a) / 100 * 100 + 0.5) / 100;
-    return choice_question(rng, fmt::format("{} × {} = ?", fr(static_cast<double>(a) / 100), k), fr(p),
+    return choice_question(rng, fmt::format("{} × {} = ?", fr(static_cast<double>(a) / 100), format_int(k)), fr(p),
                            {fr(10 * p), fr(p / 10)});
 }
 
@@ -186,7 +186,7 @@ Question divide_by_power_of_ten(Rng& rng) {
     const std::int64_t a = int_in(rng, 105, 9995);
     const std::int64_t k = pick(rng, {10, 100, 1000});
     const double x = std::floor(static_cast<double>(a) / static_cast<double>(k) * 1000 + 0.5) / 1000;
-    return choice_question(rng, fmt::format("{} ÷ {} = ?", a, k), fr(x), {fr(10 * x), fr(x / 10)});
+    return choice_question(rng, fmt::format("{} ÷ {} = ?", format_int(a), format_int(k)), fr(x), {fr(10 * x), fr(x / 10)});
 }
 
 Question euclidean_division(Rng& rng) {

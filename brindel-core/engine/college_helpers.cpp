@@ -81,18 +81,6 @@ Question unit_conversion(Rng& rng, std::span<const UnitRow> table, Quantity quan
     return choice_question(rng, fmt::format("{} {} = … {}", q, row.from, row.to), fr(x), {fr(x / 10), fr(10 * x)});
 }
 
-std::string grouped(std::int64_t n) {
-    const std::string digits = std::to_string(n);
-    std::string out;
-    out.reserve(digits.size() + digits.size() / 3);
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        const std::size_t after = digits.size() - i;
-        if (i > 0 && after % 3 == 0) out.push_back(' ');
-        out.push_back(digits[i]);
-    }
-    return out;
-}
-
 std::string joined(std::span<const std::string> items) {
     std::string out;
     for (std::size_t i = 0; i < items.size(); ++i) {

@@ -54,8 +54,6 @@ enum class Quantity { Decimal, Whole };
 // "{q} {from} = … {to}" over one row of the table.
 Question unit_conversion(Rng& rng, std::span<const UnitRow> table, Quantity quantity);
 
-// Decimal digits grouped by three with spaces: 1234567 gives "1 234 567".
-std::string grouped(std::int64_t n);
 // Texts separated by " · ".
 std::string joined(std::span<const std::string> items);
 // The joined list of n − 1 marks drawn in [low, high] and the mark that brings their mean to m;

@@ -59,7 +59,7 @@ Question efficiency(Rng& rng) {
     const std::int64_t p = pick(rng, {10, 15, 20, 25, 40, 50});
     return typed_question(fmt::format("Une installation reçoit {} J et en restitue {} J sous forme utile. Quel est son "
                                       "rendement, en pourcentage ?",
-                                      e, format_plain(as_double(e * p) / 100)),
+                                      format_int(e), format_decimal_fr(as_double(e * p) / 100)),
                           format_int(p));
 }
 
@@ -68,14 +68,14 @@ Question carbon_footprint(Rng& rng) {
     const std::int64_t d = pick(rng, {100, 200, 400, 500, 800, 1000});
     return typed_value(fmt::format("Un trajet de {} km {} émet environ {} g de CO₂ par kilomètre. Combien de "
                                    "kilogrammes de CO₂ au total ?",
-                                   d, mode, g),
+                                   format_int(d), mode, g),
                        as_double(d * g) / 1000);
 }
 
 Question energy_orders(Rng& rng) {
     const std::int64_t w = pick(rng, {500, 1000, 1500, 2000, 2500});
     const std::int64_t h = int_in(rng, 2, 20);
-    return typed_value(fmt::format("Un appareil de {} W fonctionne {} heures. Quelle énergie consomme-t-il, en kWh ?", w, h),
+    return typed_value(fmt::format("Un appareil de {} W fonctionne {} heures. Quelle énergie consomme-t-il, en kWh ?", format_int(w), h),
                        as_double(w * h) / 1000);
 }
 

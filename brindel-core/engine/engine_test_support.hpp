@@ -1,6 +1,7 @@
 #pragma once
 // Small content sets for the engine's tests.
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,18 @@ inline std::vector<Document> with_document(std::string name, std::string text) {
     }
     docs.push_back({std::move(name), std::move(text)});
     return docs;
+}
+
+// The text with the no-break spaces that group digits taken out, for reading numbers back.
+inline std::string without_digit_groups(std::string text) {
+    static const std::string nbsp = "\u00A0";
+    for (std::size_t at = text.find(nbsp); at != std::string::npos; at = text.find(nbsp, at)) {
+        const bool between_digits = at > 0 && at + nbsp.size() < text.size() && std::isdigit(static_cast<unsigned char>(text[at - 1])) &&
+                                    std::isdigit(static_cast<unsigned char>(text[at + nbsp.size()]));
+        if (between_digits) text.erase(at, nbsp.size());
+        else at += nbsp.size();
+    }
+    return text;
 }
 
 inline std::string build_error(const std::vector<Document>& docs) {

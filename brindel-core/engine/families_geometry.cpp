@@ -155,7 +155,7 @@ constexpr FixedRow measuring_facts_rows[] = {
     {"Pour mesurer la classe, la meilleure unité est…", {"le mètre", "le millimètre", "le kilomètre"}, "le mètre"},
     {"Avec des crayons identiques, la longueur d'une table se compte en…", {"crayons", "couleurs", "gommes"}, "crayons"},
     {"Deux mesures ne se comparent que si elles ont…", {"la même unité", "la même couleur", "le même jour"}, "la même unité"},
-    {"1 m = ? cm", {"10", "100", "1000"}, "100"},
+    {"1 m = ? cm", {"10", "100", "1\u00A0000"}, "100"},
     {"L'unité principale de longueur, c'est…", {"le mètre", "le litre", "le gramme"}, "le mètre"},
 };
 
@@ -273,7 +273,7 @@ Question length_conversion(Rng& rng) {
 Question mass_conversion(Rng& rng) {
     const std::int64_t a = int_in(rng, 1, 9);
     if (coin(rng)) return typed(fmt::format("{} kg = ? g", a), 1000 * a);
-    return typed(fmt::format("{} g = ? kg", 1000 * a), a);
+    return typed(fmt::format("{} g = ? kg", format_int(1000 * a)), a);
 }
 
 Question capacity_conversion(Rng& rng) {
@@ -342,8 +342,8 @@ Question compare_masses(Rng& rng) {
     const std::string_view sign = 1000 * a == b ? "=" : 1000 * a < b ? "<" : ">";
     // The heavier pan is drawn lower, as a real balance would show it; level only when equal.
     const std::string_view tilt = sign == "=" ? "even" : sign == ">" ? "left" : "right";
-    json balance = {{"left", fmt::format("{} kg", a)}, {"right", fmt::format("{} g", b)}, {"tilt", tilt}};
-    return fixed_sign(fmt::format("{} kg … {} g", a, b), sign, svg_figure("Balance", std::move(balance)));
+    json balance = {{"left", fmt::format("{} kg", a)}, {"right", fmt::format("{} g", format_int(b))}, {"tilt", tilt}};
+    return fixed_sign(fmt::format("{} kg … {} g", a, format_int(b)), sign, svg_figure("Balance", std::move(balance)));
 }
 
 Question compare_capacities(Rng& rng) {

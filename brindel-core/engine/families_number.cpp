@@ -87,10 +87,10 @@ std::string sharing_story_text(int k, std::int64_t total, std::int64_t divisor) 
     }
 }
 
-std::string product_prompt(std::int64_t a, std::int64_t b) { return fmt::format("{} × {} = ?", a, b); }
-std::string quotient_prompt(std::int64_t a, std::int64_t b) { return fmt::format("{} ÷ {} = ?", a, b); }
-std::string sum_prompt(std::int64_t a, std::int64_t b) { return fmt::format("{} + {} = ?", a, b); }
-std::string difference_prompt(std::int64_t a, std::int64_t b) { return fmt::format("{} − {} = ?", a, b); }
+std::string product_prompt(std::int64_t a, std::int64_t b) { return fmt::format("{} × {} = ?", format_int(a), format_int(b)); }
+std::string quotient_prompt(std::int64_t a, std::int64_t b) { return fmt::format("{} ÷ {} = ?", format_int(a), format_int(b)); }
+std::string sum_prompt(std::int64_t a, std::int64_t b) { return fmt::format("{} + {} = ?", format_int(a), format_int(b)); }
+std::string difference_prompt(std::int64_t a, std::int64_t b) { return fmt::format("{} − {} = ?", format_int(a), format_int(b)); }
 
 constexpr std::string_view run_prompt = "Continue la suite.";
 
@@ -319,11 +319,11 @@ Question count_on_or_back(Rng& rng) {
 Question draw(Rng& rng, const DigitOfPlace& f) {
     static constexpr std::array<std::string_view, 4> places = {"unités", "dizaines", "centaines", "milliers"};
     const std::int64_t a = int_in(rng, 10, f.max);
-    const std::int64_t length = static_cast<std::int64_t>(format_int(a).size());
+    const std::int64_t length = static_cast<std::int64_t>(format_id(a).size());
     const std::int64_t k = int_in(rng, 0, length - 1);
     std::int64_t digit = a;
     for (std::int64_t i = 0; i < k; ++i) digit /= 10;
-    return typed(fmt::format("Dans {}, quel est le chiffre des {} ?", a, places[static_cast<std::size_t>(k)]),
+    return typed(fmt::format("Dans {}, quel est le chiffre des {} ?", format_int(a), places[static_cast<std::size_t>(k)]),
                  digit % 10);
 }
 
@@ -352,7 +352,7 @@ Question digit_value(Rng& rng) {
     const auto e = static_cast<std::size_t>(int_in(rng, 0, 3));
     static constexpr std::array<std::int64_t, 4> weight = {1000, 100, 10, 1};
     const std::int64_t number = 1000 * d[0] + 100 * d[1] + 10 * d[2] + d[3];
-    return typed(fmt::format("Dans {}, que vaut le chiffre {} ?", number, d[e]), d[e] * weight[e]);
+    return typed(fmt::format("Dans {}, que vaut le chiffre {} ?", format_int(number), d[e]), d[e] * weight[e]);
 }
 
 // ---- Number line and comparisons -----------------------------------------------------------
@@ -377,7 +377,7 @@ Question draw(Rng& rng, const LineMidpoint& f) {
     props["to"] = c + f.step;
     props["unknown"] = answer;
     return typed("Quel nombre est marqué d'un « ? » sur la droite graduée ?", answer,
-                 svg_figure("NumberLine", std::move(props), fmt::format("À mi-chemin entre {} et {}", c, c + f.step)));
+                 svg_figure("NumberLine", std::move(props), fmt::format("À mi-chemin entre {} et {}", format_int(c), format_int(c + f.step))));
 }
 
 Question draw(Rng& rng, const CompareSign& f) {
@@ -385,7 +385,7 @@ Question draw(Rng& rng, const CompareSign& f) {
     const double r = next_unit(rng);
     const std::int64_t c = r < 0.15 ? b : int_in(rng, 0, f.limit);
     const std::string_view sign = b == c ? "=" : b < c ? "<" : ">";
-    return fixed_sign(fmt::format("{} … {}", b, c), sign);
+    return fixed_sign(fmt::format("{} … {}", format_int(b), format_int(c)), sign);
 }
 
 Question draw(Rng& rng, const SmallestLargest& f) {
@@ -400,8 +400,8 @@ Question draw(Rng& rng, const SmallestLargest& f) {
     const bool smallest = next_unit(rng) < 0.5;
     const std::int64_t answer = smallest ? *std::min_element(held.begin(), held.end())
                                          : *std::max_element(held.begin(), held.end());
-    return typed(fmt::format("{} de : {}, {}, {} ?", smallest ? "Le plus petit" : "Le plus grand", held[0], held[1],
-                             held[2]),
+    return typed(fmt::format("{} de : {}, {}, {} ?", smallest ? "Le plus petit" : "Le plus grand", format_int(held[0]),
+                             format_int(held[1]), format_int(held[2])),
                  answer);
 }
 

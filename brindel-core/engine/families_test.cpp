@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/engine_test_support.hpp"
 #include "engine/families_internal.hpp"
 #include "engine/registry.hpp"
 
@@ -274,7 +275,10 @@ TEST(FamilyCatalogue, TitleReading) {
 
 // ---- Properties of every series ------------------------------------------------------------
 
-bool is_integer_text(const std::string& s) { return std::regex_match(s, std::regex("-?(0|[1-9][0-9]*)")); }
+// A whole number as a pupil reads it: grouped by thousands from four digits on.
+bool is_integer_text(const std::string& s) {
+    return std::regex_match(s, std::regex("-?(0|[1-9][0-9]{0,2}(\u00A0[0-9]{3})*)"));
+}
 
 void expect_well_formed_figure(const json& fig, const std::string& context) {
     static const std::set<std::string> primitives = {"TokenGroups", "NumberLine",    "PatternStrip", "FractionDisc",
@@ -341,9 +345,10 @@ std::optional<std::int64_t> expected_from_prompt(const std::string& prompt) {
         {std::regex(R"(^(\d+) L = \? cL$)"), [](auto a, auto, auto) -> std::optional<std::int64_t> { return 100 * a; }},
         {std::regex(R"(^(\d+) L = \? dL$)"), [](auto a, auto, auto) -> std::optional<std::int64_t> { return 10 * a; }},
     };
+    const std::string plain = testing::without_digit_groups(prompt);
     std::smatch m;
     for (const auto& shape : shapes) {
-        if (!std::regex_match(prompt, m, shape.pattern)) continue;
+        if (!std::regex_match(plain, m, shape.pattern)) continue;
         auto at = [&](std::size_t i) { return i < m.size() ? std::stoll(m[i].str()) : std::int64_t{0}; };
         return shape.answer(at(1), at(2), at(3));
     }
@@ -370,9 +375,9 @@ void expect_sound_question(const Question& q, const std::string& context) {
         ASSERT_TRUE(q.figure) << context;
         const auto& items = (*q.figure)["props"]["items"];
         ASSERT_EQ(items.size(), 4u) << context;
-        const auto x = std::stoll(items[0].get<std::string>());
-        const auto y = std::stoll(items[1].get<std::string>());
-        const auto z = std::stoll(items[2].get<std::string>());
+        const auto x = std::stoll(testing::without_digit_groups(items[0].get<std::string>()));
+        const auto y = std::stoll(testing::without_digit_groups(items[1].get<std::string>()));
+        const auto z = std::stoll(testing::without_digit_groups(items[2].get<std::string>()));
         EXPECT_EQ(y - x, z - y) << context;
         EXPECT_EQ(q.answer, format_int(z + (z - y))) << context;
         EXPECT_EQ(items[3], "") << context;
@@ -507,7 +512,7 @@ TEST(FamilyExamples, ExactQuestions) {
         {"Ordonner des nombres jusqu'à 3", 0, typed("Le plus petit de : 1, 2, 3 ?", "1")},
         {"Estimer des sommes", 0,
          fixed("Environ combien : 41 + 21 ? (à la dizaine près)", "60", {"40", "60", "80"})},
-        {"La valeur d'un chiffre", 5, typed("Dans 7261, que vaut le chiffre 6 ?", "60")},
+        {"La valeur d'un chiffre", 5, typed("Dans 7\u00A0261, que vaut le chiffre 6 ?", "60")},
         {"Compter de 2 en 2", 0,
          typed("Continue la suite.", "10",
                figure("PatternStrip", {{"items", {"4", "6", "8", ""}}, {"unknownAt", 3}}))},
@@ -531,8 +536,8 @@ TEST(FamilyExamples, GeometryExactQuestions) {
                figure("PatternStrip", {{"items", {"★", "★", "●", "★", "★", "●", "★", "★", ""}}, {"unknownAt", 8}}))},
         {compare_lengths, 79, fixed("99 cm … 98 cm", ">", {"<", "=", ">"})},
         {compare_masses, 16793,
-         fixed("2 kg … 2000 g", "=", {"<", "=", ">"},
-               figure("Balance", {{"left", "2 kg"}, {"right", "2000 g"}, {"tilt", "even"}}))},
+         fixed("2 kg … 2\u00A0000 g", "=", {"<", "=", ">"},
+               figure("Balance", {{"left", "2 kg"}, {"right", "2\u00A0000 g"}, {"tilt", "even"}}))},
         {thermometer_reading, 7,
          typed("Quelle température indique le thermomètre ? (en °C)", "-10",
                figure("Thermometer", {{"celsius", -10}, {"unknown", true}}))},
@@ -553,7 +558,8 @@ void for_draws(const char* title, int count, Check check) {
     for (int i = 0; i < count; ++i) check(families::draw_family(rng, *family));
 }
 
-std::vector<std::int64_t> numbers_in(const std::string& text) {
+std::vector<std::int64_t> numbers_in(const std::string& grouped) {
+    const std::string text = testing::without_digit_groups(grouped);
     std::vector<std::int64_t> out;
     static const std::regex number(R"(\d+)");
     for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it) {

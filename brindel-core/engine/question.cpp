@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include <fmt/format.h>
 
@@ -37,22 +38,26 @@ nlohmann::json svg_figure(std::string_view primitive, nlohmann::json props, std:
     return fig;
 }
 
-std::string format_int(std::int64_t n) { return std::to_string(n); }
+std::string format_int(std::int64_t n) { return group_digits(std::to_string(n)); }
+
+std::string format_id(std::int64_t n) { return std::to_string(n); }
 
 std::string format_plain(double x) { return format_number(x); }
 
 std::string format_decimal_fr(double x) {
     std::string s = format_plain(std::floor(x * 1000000.0 + 0.5) / 1000000.0);
     std::replace(s.begin(), s.end(), '.', ',');
-    return s;
+    return group_digits(s);
 }
 
 std::string format_hundredths_fr(double x) {
     const std::int64_t n = saturating_floor(x * 100 + 0.5);
     if (n % 100 == 0) return format_int(n / 100);
     // Truncating division and remainder: a negative n keeps its sign on both parts.
-    if (n % 10 != 0) return fmt::format("{},{:02}", n / 100, n % 100);
-    return fmt::format("{},{}", n / 100, (n % 100) / 10);
+    // A value between -1 and 0 has no sign on its whole part: write it.
+    const std::string sign = n < 0 && n > -100 ? "-" : "";
+    if (n % 10 != 0) return group_digits(fmt::format("{}{},{:02}", sign, n / 100, std::abs(n % 100)));
+    return group_digits(fmt::format("{}{},{}", sign, n / 100, std::abs(n % 100) / 10));
 }
 
 nlohmann::ordered_json to_ordered_json(const nlohmann::json& value) {

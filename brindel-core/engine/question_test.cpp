@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine_test_support.hpp"
+#include "figures/svg.hpp"
 
 namespace brindel {
 namespace {
@@ -66,7 +67,7 @@ TEST(AnswerFormats, Table) {
     };
     const std::vector<Case> cases{
         {format_int(-42), "-42"},
-        {format_int(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808"},
+        {format_int(std::numeric_limits<std::int64_t>::min()), "-9\u00A0223\u00A0372\u00A0036\u00A0854\u00A0775\u00A0808"},
         {format_plain(12.0), "12"},
         {format_plain(0.35), "0.35"},
         {format_decimal_fr(2.5), "2,5"},
@@ -80,6 +81,45 @@ TEST(AnswerFormats, Table) {
         {format_hundredths_fr(7.05), "7,05"},
         {format_hundredths_fr(0.999), "1"},
         {format_hundredths_fr(std::nan("")), "0"},
+        {format_hundredths_fr(-0.25), "-0,25"},
+        {format_hundredths_fr(-12.34), "-12,34"},
+        {format_hundredths_fr(-0.5), "-0,5"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.got, c.expected);
+}
+
+// French writes quantities of four digits and more in groups of three, joined by a no-break space
+// so that a number never breaks across lines; years, codes and places of digits stay as written.
+TEST(AnswerFormats, QuantitiesAreGroupedByThousandsAndIdentifiersAreNot) {
+    const std::string g = "\u00A0";
+    struct Case {
+        std::string got, expected;
+    };
+    const std::vector<Case> cases{
+        {format_int(0), "0"},
+        {format_int(999), "999"},
+        {format_int(1000), "1" + g + "000"},
+        {format_int(2379), "2" + g + "379"},
+        {format_int(5700), "5" + g + "700"},
+        {format_int(12345), "12" + g + "345"},
+        {format_int(305070809), "305" + g + "070" + g + "809"},
+        {format_int(1000000), "1" + g + "000" + g + "000"},
+        {format_int(-1234), "-1" + g + "234"},
+        {format_id(1789), "1789"},
+        {format_id(2026), "2026"},
+        {format_id(-52), "-52"},
+        {format_decimal_fr(12345.5), "12" + g + "345,5"},
+        {format_decimal_fr(0.12345), "0,12345"},
+        {format_decimal_fr(-1234.25), "-1" + g + "234,25"},
+        {format_hundredths_fr(1234.5), "1" + g + "234,5"},
+        {format_hundredths_fr(1000000), "1" + g + "000" + g + "000"},
+        {group_digits("1234,5678"), "1" + g + "234,5678"},
+        {group_digits("\u22121234"), "\u22121" + g + "234"},
+        {group_digits("12 cm"), "12 cm"},
+        {group_digits("x + 1"), "x + 1"},
+        {group_digits(""), ""},
+        {format_quantity_fr(-12500.5), "\u221212" + g + "500,5"},
+        {format_quantity_fr(0.01), "0,01"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.got, c.expected);
 }

@@ -282,7 +282,7 @@ TEST(ColumnMultiplication, PromptCarriesTheFactors) {
         const int a = props(q)["a"];
         const int b = props(q)["b"];
         EXPECT_EQ(q.prompt, std::to_string(a) + " × " + std::to_string(b) + " = ?");
-        EXPECT_EQ(q.answer, std::to_string(a * b));
+        EXPECT_EQ(q.answer, format_int(a * b));
         EXPECT_EQ(props(q)["operator"], "×");
         EXPECT_TRUE(a >= 12 && a <= 99 && b >= 11 && b <= 49);
     }

@@ -229,6 +229,15 @@ std::uint64_t word_hash(std::string_view word) {
 
 namespace {
 
+bool is_group_space_after(utf8proc_int32_t c, const std::string& word) {
+    return (c == 0xA0 || c == 0x202F) && !word.empty() && word.back() >= '0' && word.back() <= '9';
+}
+bool is_digit(utf8proc_int32_t c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+namespace {
+
 // The folded form of every character up to the end of Latin Extended-B, where nearly all the
 // non-ASCII letters of French text live: utf8proc once, then a table.
 struct FoldedLatin {
@@ -278,6 +287,11 @@ std::size_t fold_non_ascii(std::string_view text, std::size_t i, std::string& wo
         }
         step = static_cast<std::size_t>(n);
     }
+    // A group space inside a number ("5 700") keeps it one word; before anything else it parts words.
+    if (is_group_space_after(c, word) && i + step < text.size() && is_digit(static_cast<unsigned char>(text[i + step]))) {
+        in_word = true;
+        return step;
+    }
     if (c < kLatinEnd) {
         const FoldedLatin& f = folded_latin()[static_cast<std::size_t>(c)];
         if (f.known) {
@@ -297,7 +311,17 @@ std::vector<std::string> folded_words(std::string_view text) {
     std::vector<std::string> words;
     std::string word;
     std::string scratch;
+    bool held = false;  // a group space is pending: it joins only a digit
     each_char(text, [&](utf8proc_int32_t c) {
+        if (is_group_space_after(c, word)) {
+            held = true;
+            return;
+        }
+        if (held && !is_digit(c) && !word.empty()) {
+            words.push_back(std::move(word));
+            word.clear();
+        }
+        held = false;
         scratch.clear();
         if (fold_char(c, scratch)) {
             word += scratch;

@@ -11,6 +11,28 @@ std::string joined(const std::vector<std::string>& words) {
     return out;
 }
 
+// "5 700" written with a no-break space (engine, sheets) is the word the pupil types, "5700";
+// a no-break space before a unit or a sign still splits.
+TEST(TutorWords, NumbersGroupedByNoBreakSpacesAreOneWord) {
+    struct Case {
+        std::string text, words;
+    };
+    const std::vector<Case> cases{
+        {"5\u00A0700 habitants", "5700 habitants"},
+        {"1\u202F000\u202F000 d'euros", "1000000 d euros"},
+        {"5\u00A0km et 3\u00A0?", "5 km et 3"},
+        {"12\u00A0345,5", "12345 5"},
+        {"en 1789 100 soldats", "en 1789 100 soldats"},
+        {"5\u00A0\u00E9l\u00E8ves", "5 eleves"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(joined(folded_words(c.text)), c.words) << c.text;
+        std::vector<std::string> visited;
+        for_each_folded_word(c.text, [&](std::string& w) { visited.push_back(w); });
+        EXPECT_EQ(joined(visited), c.words) << c.text;
+    }
+}
+
 TEST(TutorWords, PupilTypingReadsAsTheSheetsSpellIt) {
     struct Case {
         const char* typed;

@@ -63,22 +63,22 @@ std::string draw_number_line(const Props& p) {
 
     // What is drawn and written, never the value a question mark stands for, nor where a jump
     // or a bar ends when no number is written there.
-    std::string description = "Droite graduée de " + format_number_fr(from) + " à " + format_number_fr(to) + ", de " +
-                              format_number_fr(step) + " en " + format_number_fr(step);
+    std::string description = "Droite graduée de " + format_quantity_fr(from) + " à " + format_quantity_fr(to) + ", de " +
+                              format_quantity_fr(step) + " en " + format_quantity_fr(step);
     const auto highlights = p.numbers("highlights");
     for (std::size_t i = 0; i < highlights.size(); ++i) {
         description += i == 0 ? (highlights.size() == 1 ? " ; nombre écrit : " : " ; nombres écrits : ")
                               : (i + 1 == highlights.size() ? " et " : ", ");
-        description += format_number_fr(highlights[i]);
+        description += format_quantity_fr(highlights[i]);
     }
-    if (cursor) description += " ; une flèche marque " + format_number_fr(*cursor);
+    if (cursor) description += " ; une flèche marque " + format_quantity_fr(*cursor);
     if (jump) {
         description += " ; un bond" + (jump->label ? " marqué " + *jump->label : std::string()) + " part de " +
-                       format_number_fr(jump->from);
+                       format_quantity_fr(jump->from);
     }
     if (bar) {
         description += " ; une barre" + (bar->label ? " marquée " + *bar->label : std::string()) + " part de " +
-                       format_number_fr(bar->from);
+                       format_quantity_fr(bar->from);
     }
     if (unknown) description += " ; un point d'interrogation marque une graduation";
     SvgWriter w = SvgWriter::sized(description, width, H, width);
@@ -132,7 +132,7 @@ std::string draw_number_line(const Props& p) {
                          {"y2", A + 8}});
         w.text("text", {{"fill", ink::current}, {"font-size", "11"}, {"font-weight", "600"}, {"text-anchor", "middle"},
                         {"x", x}, {"y", A + 22}},
-               format_number_fr(h));
+               format_quantity_fr(h));
         w.end_group();
     }
     if (cursor) {
@@ -141,7 +141,7 @@ std::string draw_number_line(const Props& p) {
         w.empty("path", {{"d", "M " + num(x) + " " + num(A - 14) + " l -5 -8 l 10 0 z"}, {"fill", ink::violet}});
         w.text("text", {{"fill", ink::violet}, {"font-size", "11"}, {"font-weight", "700"}, {"text-anchor", "middle"},
                         {"x", x}, {"y", A - 26}},
-               format_number_fr(*cursor));
+               format_quantity_fr(*cursor));
         w.end_group();
     }
     if (unknown) {

@@ -46,6 +46,25 @@ std::string format_number_fr(double x) {
     return s;
 }
 
+std::string group_digits(std::string_view number) {
+    std::size_t start = 0;
+    if (number.starts_with('-')) start = 1;
+    else if (number.starts_with("\u2212")) start = std::string_view("\u2212").size();
+    std::size_t end = start;
+    while (end < number.size() && number[end] >= '0' && number[end] <= '9') ++end;
+    const std::size_t digits = end - start;
+    if (digits < 4) return std::string(number);
+    std::string out(number.substr(0, start));
+    for (std::size_t i = 0; i < digits; ++i) {
+        if (i > 0 && (digits - i) % 3 == 0) out += kDigitGroupSpace;
+        out += number[start + i];
+    }
+    out += number.substr(end);
+    return out;
+}
+
+std::string format_quantity_fr(double x) { return group_digits(format_number_fr(x)); }
+
 std::string format_signed(double x) {
     std::string s = format_number(x);
     replace_all(s, '-', "\u2212");

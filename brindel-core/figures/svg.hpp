@@ -13,6 +13,15 @@ namespace brindel {
 std::string format_number(double x);
 // format_number with a decimal comma and the minus sign U+2212.
 std::string format_number_fr(double x);
+// The space between groups of three digits: a no-break space (U+00A0), the one the content pack
+// writes, so a number never breaks across lines and reads the same everywhere.
+inline constexpr std::string_view kDigitGroupSpace = "\u00A0";
+// A written number with its whole part grouped by thousands from four digits on ("2379" →
+// "2 379", "-12345,5" → "-12 345,5"); the sign and the decimal part stay as written. Text that
+// does not start with a number is returned unchanged.
+std::string group_digits(std::string_view number);
+// format_number_fr grouped by thousands: a quantity a pupil reads (never a year or a code).
+std::string format_quantity_fr(double x);
 // format_number with the minus sign U+2212.
 std::string format_signed(double x);
 // A negative year x is written |x| followed by " av. J.-C.".

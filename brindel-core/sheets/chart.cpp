@@ -44,6 +44,7 @@ std::optional<std::string> label_of(const json& item, const char* key, bool numb
     auto it = item.find(key);
     if (it == item.end()) return std::nullopt;
     if (it->is_string()) return it->get<std::string>();
+    // A numeric label names its bar or point (often a year): never grouped.
     if (numbers_allowed && it->is_number()) return format_number_fr(it->get<double>());
     return std::nullopt;
 }
@@ -94,7 +95,7 @@ std::optional<std::string> bar_chart(const json& spec) {
     const double bar = std::min(0.55 * slot, 56.0);
 
     std::string out = chart_start("Diagramme en barres", *items, [&](const Item& item) {
-        return format_number_fr(item.value) + (unit ? " " + *unit : std::string());
+        return format_quantity_fr(item.value) + (unit ? " " + *unit : std::string());
     });
     out += "<line x1=\"12\" y1=\"194\" x2=\"408\" y2=\"194\" stroke=\"currentColor\" stroke-opacity=\"0.25\"/>";
     for (std::size_t i = 0; i < items->size(); ++i) {
@@ -103,7 +104,7 @@ std::optional<std::string> bar_chart(const json& spec) {
         const double x = 12 + static_cast<double>(i) * slot + (slot - bar) / 2;
         const double y = 194 - h;
         const double c = x + bar / 2;
-        std::string value_text = format_number_fr(item.value);
+        std::string value_text = format_quantity_fr(item.value);
         if (unit) value_text += " " + *unit;
         out += fmt::format(R"(<rect x="{}" y="{}" width="{}" height="{}" rx="6" fill="#1D3A57"/>)", one_decimal(x),
                            one_decimal(y), one_decimal(bar), one_decimal(h));
@@ -130,15 +131,15 @@ std::optional<std::string> line_chart(const json& spec) {
     auto px = [&](std::size_t i) { return 34 + static_cast<double>(i) * step; };
     auto py = [&](double y) { return 194 - 180 * (y - lo) / range; };
 
-    std::string out = chart_start("Courbe", *items, [](const Item& item) { return format_number_fr(item.value); });
+    std::string out = chart_start("Courbe", *items, [](const Item& item) { return format_quantity_fr(item.value); });
     out += "<line x1=\"34\" y1=\"194\" x2=\"404\" y2=\"194\" stroke=\"currentColor\" stroke-opacity=\"0.25\"/>";
     out += "<line x1=\"34\" y1=\"14\" x2=\"34\" y2=\"194\" stroke=\"currentColor\" stroke-opacity=\"0.25\"/>";
     out += fmt::format(
         R"(<text x="34" y="18" text-anchor="end" font-size="11" fill="currentColor" opacity="0.65" dx="-4">{}</text>)",
-        format_number_fr(hi));
+        format_quantity_fr(hi));
     out += fmt::format(
         R"(<text x="34" y="194" text-anchor="end" font-size="11" fill="currentColor" opacity="0.65" dx="-4">{}</text>)",
-        format_number_fr(lo));
+        format_quantity_fr(lo));
     std::string points;
     for (std::size_t i = 0; i < items->size(); ++i) {
         if (i) points += ' ';

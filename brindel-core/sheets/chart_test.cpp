@@ -41,6 +41,19 @@ TEST(Charts, NumbersUseTheDecimalComma) {
     EXPECT_EQ(bar->find("2.25"), std::string::npos);
 }
 
+// Values are quantities, grouped by thousands with a no-break space; numeric labels name a
+// point or a bar (years, mostly) and are never grouped.
+TEST(Charts, ValuesAreGroupedByThousandsAndLabelsAreNot) {
+    auto line = chart(R"({"kind": "line", "data": [{"x": 1990, "y": 2500}, {"x": 2020, "y": 68000.5}]})");
+    ASSERT_TRUE(line);
+    for (const char* text : {">68\u00A0000,5</text>", ">2\u00A0500</text>", ">1990</text>", ">2020</text>"})
+        EXPECT_NE(line->find(text), std::string::npos) << text << " in " << *line;
+    auto bar = chart(R"({"kind": "bar", "unit": "hab.", "data": [{"label": 1789, "value": 28000000}]})");
+    ASSERT_TRUE(bar);
+    EXPECT_NE(bar->find(">28\u00A0000\u00A0000 hab.</text>"), std::string::npos) << *bar;
+    EXPECT_NE(bar->find(">1789</text>"), std::string::npos) << *bar;
+}
+
 TEST(BarChart, NumericLabelsAndZeroValues) {
     auto svg = chart(R"({"kind": "bar", "data": [{"label": 2024, "value": 0}, {"label": 2.5, "value": 0}]})");
     ASSERT_TRUE(svg);

@@ -31,6 +31,10 @@ INSTANTIATE_TEST_SUITE_P(Numbers, Diction, ::testing::Values(
     Case{"Plain", "J'ai 9 bonbons.", "J'ai neuf bonbons."},
     Case{"GroupSpace", "Quel nombre vient juste après 9 999 ?", "Quel nombre vient juste après neuf mille neuf cent quatre-vingt-dix-neuf?"},
     Case{"NarrowNoBreakGroups", "2\u202F379", "deux mille trois cent soixante-dix-neuf"},
+    // The engine groups quantities with a no-break space and leaves years alone.
+    Case{"NoBreakGroups", "5\u00A0700 habitants en 1789 et 12\u00A0345,5 km",
+         "cinq mille sept cents habitants en mille sept cent quatre-vingt-neuf et douze mille trois cent "
+         "quarante-cinq virgule cinq kilomètres"},
     Case{"Million", "Comment lit-on 1 000 000 ?", "Comment lit-on un million?"},
     Case{"GroupBeforeComma", "Dans 48 315, quel est le chiffre des milliers ?",
          "Dans quarante-huit mille trois cent quinze, quel est le chiffre des milliers?"},

@@ -85,7 +85,7 @@ Node TeacherCard(LevelUi level, unsigned done, unsigned total) {
             span({cls("flex flex-col gap-2 p-4")},
                  component(CardStat, std::string("BookOpen"), std::string("Matières"),
                            std::to_string(level.subjects.size())),
-                 // Lessons, as everywhere else: the hall's "missions" are the year's objectives.
+                 // Lessons, as everywhere else (the hall counts the same ones).
                  component(CardStat, std::string("Check"), std::string("Leçons acquises"),
                            fmt::format("{}/{}", done, total)),
                  component(CardStat, std::string("GraduationCap"), std::string("Cycle"),

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "kit/kit.hpp"
+#include "screens/classe.hpp"
 #include "screens/revision.hpp"
 #include "screens/shell.hpp"
 #include "services/carnet.hpp"
@@ -73,10 +74,10 @@ const Etablissement* school_of_stage(const std::vector<const LevelUi*>& levels, 
     return first == list.end() ? nullptr : &*first;
 }
 
-std::size_t mission_count(const std::vector<const LevelUi*>& levels) {
+std::size_t lesson_count(const CurriculumDoc& doc, const std::vector<const LevelUi*>& levels) {
     std::size_t n = 0;
     for (const auto* level : levels)
-        for (const auto& subject : level->subjects) n += subject.objectifs.size();
+        for (const auto& subject : level->subjects) n += subject_lesson_keys(doc, level->key, subject.key).size();
     return n;
 }
 
@@ -115,9 +116,7 @@ Node BandeauEleve() {
                chooser.empty() ? empty() : div({cls("flex w-full flex-wrap gap-2")}, std::move(chooser)));
 }
 
-Node ClassCard(LevelUi level) {
-    std::size_t missions = 0;
-    for (const auto& subject : level.subjects) missions += subject.objectifs.size();
+Node ClassCard(LevelUi level, unsigned done, unsigned total) {
     return link(Route{route::Classe{level.key}},
                 {cls("group flex flex-col overflow-hidden rounded-xl border bg-card text-left shadow-sm "
                      "transition-shadow hover:shadow-md")},
@@ -130,7 +129,7 @@ Node ClassCard(LevelUi level) {
                               std::optional<std::string>("mt-2 size-5 flex-none text-muted-foreground "
                                                          "transition-transform group-hover:translate-x-1"))),
                 p({cls("px-5 pt-2 pb-4 text-sm")},
-                  text(fmt::format("{} matières · {} missions — {}", level.subjects.size(), missions,
+                  text(fmt::format("{} matières · {}/{} leçons acquises — {}", level.subjects.size(), done, total,
                                    level.teacher.name))),
                 div({cls("h-24 overflow-hidden border-t bg-muted")},
                     img({cls("size-full object-cover transition-transform duration-500 group-hover:scale-105"),
@@ -145,8 +144,8 @@ Node Figure(std::string value, std::string caption) {
                span({cls("text-[11px] text-white/70 uppercase tracking-wider")}, text(std::move(caption))));
 }
 
-Node StagePanel(const StageRow& row, const std::vector<const LevelUi*>& levels, const Etablissement* school,
-                bool pupil, const std::optional<std::string>& foyer_url) {
+Node StagePanel(const StageRow& row, const std::vector<const LevelUi*>& levels, std::size_t lessons,
+                const Etablissement* school, bool pupil, const std::optional<std::string>& foyer_url) {
     std::vector<Node> parts;
     if (school && school->imageUrl)
         parts.push_back(img({cls("h-32 w-full rounded-2xl object-cover md:h-40"), src(*school->imageUrl),
@@ -169,8 +168,8 @@ Node StagePanel(const StageRow& row, const std::vector<const LevelUi*>& levels, 
         component(Figure, str(row.range),
                   row.has_classes ? fmt::format("{} classes", levels.size()) : std::string("filières")),
         component(Figure, str(row.subject_count), std::string("matières")),
-        component(Figure, row.has_classes ? std::to_string(mission_count(levels)) : std::string("Bientôt"),
-                  std::string("missions"))));
+        component(Figure, row.has_classes ? std::to_string(lessons) : std::string("Bientôt"),
+                  std::string("leçons"))));
     if (school && school->address) parts.push_back(p({cls("text-white/55 text-xs")}, text(*school->address)));
     if (pupil && !school) {
         parts.push_back(div(
@@ -228,9 +227,18 @@ Node Hall() {
         classes = div({cls("rounded-2xl border-2 border-dashed p-8 text-center text-muted-foreground text-sm")},
                       text("Le programme de l'école supérieure arrive."));
     } else if (!levels.empty()) {
+        const CarnetCtx& carnet = use_context<CarnetCtx>();
         std::vector<Node> cards;
         for (const auto* level : levels) {
-            Node card = component(ClassCard, *level);
+            // The class page's own count: its lessons, and those the notebook holds as done.
+            unsigned done = 0, total = 0;
+            for (const auto& subject : level->subjects) {
+                for (const auto& key : subject_lesson_keys(doc, level->key, subject.key)) {
+                    ++total;
+                    if (carnet.is_done(key)) ++done;
+                }
+            }
+            Node card = component(ClassCard, *level, done, total);
             // The pupil's own class stands out.
             if (classe && level->key == *classe)
                 card = div({cls("relative rounded-xl ring-4 ring-or")}, std::move(card),
@@ -273,7 +281,8 @@ Node Hall() {
                      nav({cls("grid grid-cols-2 content-start gap-3 md:grid-cols-1"), aria("label", "Les écoles")},
                          std::move(stage_buttons)),
                      div({cls("flex min-w-0 flex-col gap-6")},
-                         StagePanel(row, levels, school, pupil, schools ? schools->foyerUrl : std::nullopt),
+                         StagePanel(row, levels, lesson_count(doc, levels), school, pupil,
+                                    schools ? schools->foyerUrl : std::nullopt),
                          std::move(classes))));
 }
 

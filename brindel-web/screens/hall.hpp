@@ -35,11 +35,12 @@ std::vector<const LevelUi*> stage_levels(const CurriculumDoc& doc, std::string_v
 const Etablissement* school_of_stage(const std::vector<const LevelUi*>& levels, const EtablissementsDoc* schools,
                                      std::string_view stage);
 
-// Objectives of every subject of the levels: the hall's "missions".
-std::size_t mission_count(const std::vector<const LevelUi*>& levels);
+// The lessons of the levels' curricula, as the class page counts them.
+std::size_t lesson_count(const CurriculumDoc& doc, const std::vector<const LevelUi*>& levels);
 
 ui::Node Hall();
 ui::Node BandeauEleve();
-ui::Node ClassCard(LevelUi level);
+// A class of the hall, with the lessons the current pupil has acquired out of its lessons.
+ui::Node ClassCard(LevelUi level, unsigned done, unsigned total);
 
 }  // namespace brindel

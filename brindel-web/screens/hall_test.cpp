@@ -39,13 +39,14 @@ TEST(Hall, EachStageShowsItsFiguresAndClasses) {
         std::vector<std::string> figures;  // value, caption; three times
         std::vector<std::string> cards;
     };
-    // The fixture: CP (4 objectives), CE1 (2), CM2 (none) are primary; 6e (3) is lower
-    // secondary; "Petite section" has a stage the hall does not know.
+    // The fixture: CP (5 lessons), CE1 (1), CM2 (none) are primary; 6e (1) is lower secondary;
+    // "Petite section" has a stage the hall does not know. The lessons are counted as the class
+    // page counts them, never the objectives.
     const Case cases[] = {
-        {"École primaire", {"CP → CM2", "3 classes", "6", "matières", "6", "missions"}, {"/classe/cp", "/classe/ce1", "/classe/cm2"}},
-        {"Collège", {"6e → 3e", "1 classes", "8 à 10", "matières", "3", "missions"}, {"/classe/6e"}},
-        {"Lycée", {"2de → Tle", "0 classes", "6 à 10", "matières", "0", "missions"}, {}},
-        {"École supérieure", {"Bac +", "filières", "—", "matières", "Bientôt", "missions"}, {}},
+        {"École primaire", {"CP → CM2", "3 classes", "6", "matières", "6", "leçons"}, {"/classe/cp", "/classe/ce1", "/classe/cm2"}},
+        {"Collège", {"6e → 3e", "1 classes", "8 à 10", "matières", "1", "leçons"}, {"/classe/6e"}},
+        {"Lycée", {"2de → Tle", "0 classes", "6 à 10", "matières", "0", "leçons"}, {}},
+        {"École supérieure", {"Bac +", "filières", "—", "matières", "Bientôt", "leçons"}, {}},
     };
     ScreenApp s;
     s.start();
@@ -83,10 +84,25 @@ TEST(Hall, ClassCardNamesItsClassAndLeadsToIt) {
     ScreenApp s;
     s.start();
     auto card = link_to(*s.app, "/classe/cp");
-    EXPECT_EQ(card.text(), "CPCycle 2 · 6-7 ans 3 matières · 4 missions — Mme Lune");
+    EXPECT_EQ(card.text(), "CPCycle 2 · 6-7 ans 3 matières · 0/5 leçons acquises — Mme Lune");
     EXPECT_TRUE(card.attr("class")->starts_with("group flex flex-col overflow-hidden rounded-xl border bg-card text-left"));
     s.app->click(card);
     EXPECT_EQ(s.history.path(), "/classe/cp");
+}
+
+// The hall's card and the class page count the same thing: the class's lessons, and those the
+// notebook holds as acquired (a done key the curriculum no longer has is not counted).
+TEST(Hall, ClassCardCountsTheLessonsAsTheClassPageDoes) {
+    ScreenApp s;
+    Carnet c;
+    c.done = {"cp/francais/lesson/fr-1", "cp/maths/lesson/gone", "cp/francais/lesson/fr-2", "ce1/maths/lesson/ad-1"};
+    s.seed_carnet(c);
+    s.start();
+    EXPECT_EQ(link_to(*s.app, "/classe/cp").text(), "CPCycle 2 · 6-7 ans 3 matières · 2/5 leçons acquises — Mme Lune");
+    s.app->click(link_to(*s.app, "/classe/cp"));
+    auto card = s.app->get_by_role("button", "Mme Luneprofesseure des écoles de CPCPCycle 2 · 6-7 ansCliquer pour retourner la carte");
+    s.app->click(card);
+    EXPECT_NE(card.text().find("Leçons acquises2/5"), std::string::npos) << card.text();
 }
 
 TEST(Hall, WithoutAPupilThereIsNoBannerPhotoOrNote) {

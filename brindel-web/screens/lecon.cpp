@@ -222,13 +222,13 @@ Node LessonFilePanel(std::string level, std::string subject, LessonEntry entry) 
 
 namespace {
 
-// "Dix questions — …" as the lesson has always said it; the real count otherwise.
+// The real count of the series ("Dix questions — …" for a full one) and what lights the star.
 std::string series_sentence(std::size_t count) {
     static constexpr const char* words[] = {"Une", "Deux", "Trois", "Quatre", "Cinq",
                                             "Six", "Sept", "Huit", "Neuf", "Dix"};
     const std::string n = count >= 1 && count <= 10 ? std::string(words[count - 1]) : std::to_string(count);
-    return fmt::format("{} {} — les erreurs et le temps sont comptés, et terminer allume l'étoile.", n,
-                       count == 1 ? "question" : "questions");
+    return fmt::format("{} {} — les erreurs et le temps sont comptés, et une note d'au moins {}/20 allume l'étoile.", n,
+                       count == 1 ? "question" : "questions", kStarMark);
 }
 
 // The offer made when the pupil comes back to a lesson whose series was left unfinished.

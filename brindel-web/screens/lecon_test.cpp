@@ -496,6 +496,26 @@ TEST(LessonRecap, ShowsTimeMarkAndChapterCountThenReviewOrNext) {
     EXPECT_EQ(s.notebook().attempts["cm1/maths/lesson/tables"].size(), 2u);
 }
 
+// The star rewards a good series: 16/20 lights it, 12/20 does not, and the recap says what would.
+TEST(LessonRecap, TheStarNeedsAMarkOfFourteen) {
+    for (const std::size_t wrong : {2u, 4u}) {
+        SCOPED_TRACE(wrong);
+        Screen s("/classe/cm1/maths/lecon/tables");
+        auto series = s.start("Les tables de multiplication");
+        for (std::size_t i = 0; i < series.size(); ++i) {
+            s.type(i < wrong ? "douze" : series[i].answer);
+            if (i < wrong) s.go_on();
+            else s.app->advance(900);
+        }
+        const std::string recap = s.app->get_by_role("dialog").text();
+        const bool lit = wrong == 2;
+        EXPECT_NE(recap.find(lit ? "16/20" : "12/20"), std::string::npos) << recap;
+        EXPECT_EQ(recap.find("allumée") != std::string::npos, lit) << recap;
+        EXPECT_EQ(recap.find("pas encore : 14/20 l'allume") != std::string::npos, !lit) << recap;
+        EXPECT_NE(recap.find(lit ? "Score de la séance+10" : "Score de la séance+0"), std::string::npos) << recap;
+    }
+}
+
 TEST(LessonRecap, TheLastLessonLeadsBackToTheLessons) {
     Screen s("/classe/cm1/maths/lecon/double", R"({"done":["cm1/maths/lesson/double"],"attempts":{}})");
     s.app->get_by_text("1 faite dans le chapitre");
@@ -531,9 +551,9 @@ TEST(LessonPage, HeadingTrailSheetAndNeighbours) {
     EXPECT_NE(s.app->html().find("Les cinq grands fleuves"), std::string::npos);
     EXPECT_NE(s.app->html().find("Pluie tombée en un an"), std::string::npos);
     EXPECT_GE(s.app->all_by_class("rounded-2xl").size(), 2u);
-    s.app->get_by_text("Dix questions — les erreurs et le temps sont comptés, et terminer allume l'étoile.");
+    s.app->get_by_text("Dix questions — les erreurs et le temps sont comptés, et une note d'au moins 14/20 allume l'étoile.");
     Screen grands("/classe/cm1/maths/lecon/grands");
-    grands.app->get_by_text("Trois questions — les erreurs et le temps sont comptés, et terminer allume l'étoile.");
+    grands.app->get_by_text("Trois questions — les erreurs et le temps sont comptés, et une note d'au moins 14/20 allume l'étoile.");
     s.app->get_by_text("Maîtriser : les tables de multiplication.");
     s.app->get_by_text("Aucune tentative pour l'instant.");
     s.app->get_by_text("Leçon 1 / 2");

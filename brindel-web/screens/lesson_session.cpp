@@ -164,7 +164,10 @@ Node LessonRecapCard(RecapInfo recap, std::function<void()> on_review,
     if (recap.total >= 1)
         rows.push_back(component(RecapRow, std::string("Note"), std::string("de la séance"),
                                  fmt::format("{}/20", session_mark(recap.errors, recap.total))));
-    rows.push_back(component(RecapRow, std::string("Étoile de la leçon"), std::string("allumée"), std::string("+10")));
+    const bool star = star_lit(recap.errors, recap.total);
+    rows.push_back(component(RecapRow, std::string("Étoile de la leçon"),
+                             star ? std::string("allumée") : fmt::format("pas encore : {}/20 l'allume", kStarMark),
+                             std::string(star ? "+10" : "+0")));
 
     // The mistakes stay readable after the board is gone: question, the pupil's answer, the right one.
     Node mistakes = empty();
@@ -202,7 +205,8 @@ Node LessonRecapCard(RecapInfo recap, std::function<void()> on_review,
             div({cls("mt-4 divide-y border-y")}, std::move(rows)), std::move(mistakes),
             div({cls("mt-5 flex items-end justify-between gap-6")},
                 div({}, p({cls("text-muted-foreground text-sm")}, text("Score de la séance")),
-                    p({cls("font-bold font-heading text-5xl text-or-sombre leading-none dark:text-or")}, text("+10"))),
+                    p({cls("font-bold font-heading text-5xl text-or-sombre leading-none dark:text-or")},
+                      text(star ? "+10" : "+0"))),
                 div({cls("flex w-36 flex-col items-end gap-1.5")},
                     p({cls("text-muted-foreground text-xs [font-variant-caps:all-small-caps] tracking-wide")},
                       text(recap.chapter_label)),

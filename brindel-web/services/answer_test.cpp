@@ -32,6 +32,18 @@ TEST(AnswerCheck, TableOfCases) {
         {"12 345,67", "12345,67", true},
         {"2005", "2 005", true},
         {"1 000 000", "1000000", true},
+        // The engine writes quantities grouped with a no-break space: any grouping the pupil
+        // types, or none, is right; a choice clicked is its own text.
+        {"5700", "5\u00a0700", true},
+        {"5 700", "5\u00a0700", true},
+        {"5\u00a0700", "5\u00a0700", true},
+        {"5\u202f700", "5\u00a0700", true},
+        {"1000000", "1\u00a0000\u00a0000", true},
+        {"12 345,5", "12\u00a0345,5", true},
+        {"2\u00a0500 g", "2\u00a0500", true, "Combien de grammes pèse le colis ?"},
+        {"10\u00a0000", "1\u00a0000", false},
+        {"57 00", "5\u00a0700", false},
+        {"5700", "5\u00a0700 \u20ac", false},
         {"0.25", "0,25", true},
         {"-4", "\u22124", true},
         {"\u22124,5", "-4.5", true},

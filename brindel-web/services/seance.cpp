@@ -61,6 +61,8 @@ LessonAttempt seance_attempt(const Seance& s, std::int64_t now_ms) {
 
 std::uint64_t session_mark(std::uint64_t errors, std::uint64_t total) { return review::mark_out_of_20(errors, total); }
 
+bool star_lit(std::uint64_t errors, std::uint64_t total) { return total < 1 || session_mark(errors, total) >= kStarMark; }
+
 // ---- stored form -----------------------------------------------------------------------------------
 
 namespace {
@@ -204,9 +206,44 @@ std::optional<fs::path> journal_path(const Host& host, const std::optional<std::
     return path;
 }
 
+// The item and seed of a journal line, as written by append_journal; nothing for a torn line.
+std::optional<std::pair<std::string, std::uint32_t>> series_of_line(std::string_view line) {
+    auto j = json::parse(line, nullptr, false);
+    if (!j.is_object()) return std::nullopt;
+    auto item = j.find("item");
+    auto seed = j.find("seed");
+    if (item == j.end() || !item->is_string() || seed == j.end() || !seed->is_number_unsigned()) return std::nullopt;
+    return std::pair{item->get<std::string>(), seed->get<std::uint32_t>()};
+}
+
+// Keeps the newest whole lines within the bound, and at least every line of the series `e`
+// belongs to at the end of the file; the rewrite is atomic, so a crash leaves the old journal.
+void trim_journal(const fs::path& path, const JournalEntry& e, const JournalBound& bound) {
+    auto text = read_text_file(path);
+    if (!text) return;
+    std::size_t cut = text->size();
+    bool in_series = true;  // still walking back over the current series' lines
+    // Walk back line by line from the end; `cut` is where the kept text starts.
+    while (cut > 0) {
+        std::size_t start = text->rfind('\n', cut >= 2 ? cut - 2 : 0);
+        start = start == std::string::npos || cut < 2 ? 0 : start + 1;
+        const std::string_view line = std::string_view(*text).substr(start, cut - start);
+        if (in_series) {
+            auto series = series_of_line(line);
+            in_series = series && series->first == e.item && series->second == e.seed;
+        }
+        if (!in_series && text->size() - start > bound.keep_bytes) break;
+        cut = start;
+    }
+    if (cut == 0) return;
+    if (!write_file_atomic(path, std::string_view(*text).substr(cut)))
+        log_warn("The journal {} could not be shortened", path.string());
+}
+
 }  // namespace
 
-bool append_journal(const Host& host, const std::optional<std::string>& pupil, const JournalEntry& e) {
+bool append_journal(const Host& host, const std::optional<std::string>& pupil, const JournalEntry& e,
+                    const JournalBound& bound) {
     auto path = journal_path(host, pupil);
     if (!path) return false;
     nlohmann::ordered_json line{{"at", e.at},         {"item", e.item},         {"seed", e.seed},
@@ -214,14 +251,26 @@ bool append_journal(const Host& host, const std::optional<std::string>& pupil, c
                                 {"given", e.given},   {"right", e.right}};
     // One write of one whole line in append mode: a crash can only tear the last line, which
     // the reader skips.
-    const std::string text = line.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+    std::string text = line.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+    // A line torn by a crash has no end: end it first, or this entry would be read as part of it.
+    {
+        std::ifstream in(*path, std::ios::binary | std::ios::ate);
+        if (in && in.tellg() > 0) {
+            in.seekg(-1, std::ios::end);
+            if (in.get() != '\n') text.insert(0, "\n");
+        }
+    }
     std::FILE* f = std::fopen(path->string().c_str(), "ab");
     if (!f) {
         log_warn("The journal {} could not be opened", path->string());
         return false;
     }
     const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    return std::fclose(f) == 0 && ok;
+    if (std::fclose(f) != 0 || !ok) return false;
+    std::error_code ec;
+    const auto size = fs::file_size(*path, ec);
+    if (!ec && size > bound.max_bytes) trim_journal(*path, e, bound);
+    return true;
 }
 
 std::vector<JournalEntry> read_journal(const Host& host, const std::optional<std::string>& pupil) {

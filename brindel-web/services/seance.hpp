@@ -67,6 +67,11 @@ LessonAttempt seance_attempt(const Seance& s, std::int64_t now_ms);
 // Out of 20, rounded half away from zero, never below 0; a total below 1 counts as 1.
 std::uint64_t session_mark(std::uint64_t errors, std::uint64_t total);
 
+// The lesson's star rewards a good series, not merely a finished one: a mark of at least
+// kStarMark out of 20. A lesson validated by hand (no questions) keeps its star.
+inline constexpr std::uint64_t kStarMark = 14;
+bool star_lit(std::uint64_t errors, std::uint64_t total);
+
 // Stored form: JSON with the questions in full, so that a resumed series is the same series even
 // when the content changed meanwhile. The running time is stored as elapsed milliseconds.
 std::string encode_seance(const Seance& s, std::int64_t now_ms);
@@ -92,7 +97,16 @@ struct JournalEntry {
     bool operator==(const JournalEntry&) const = default;
 };
 
-bool append_journal(const Host& host, const std::optional<std::string>& pupil, const JournalEntry& entry);
+// How large the journal may grow. Past max_bytes it is rewritten atomically with its newest
+// whole lines that fit in keep_bytes (about a school year of daily practice with the defaults),
+// and never without the lines of the series being answered.
+struct JournalBound {
+    std::uintmax_t max_bytes = 4 * 1024 * 1024;
+    std::uintmax_t keep_bytes = 2 * 1024 * 1024;
+};
+
+bool append_journal(const Host& host, const std::optional<std::string>& pupil, const JournalEntry& entry,
+                    const JournalBound& bound = {});
 // Every readable line, oldest first; a torn or foreign line is skipped.
 std::vector<JournalEntry> read_journal(const Host& host, const std::optional<std::string>& pupil);
 

@@ -60,9 +60,11 @@ TEST(Seance, TheMarkIsOutOfTheRealNumberOfQuestions) {
     struct Case {
         std::size_t questions, wrong;
         std::uint64_t mark;
+        bool star;  // lit from 14/20
     };
-    for (const Case c : {Case{5, 3, 8}, Case{5, 0, 20}, Case{7, 2, 14}, Case{7, 7, 0}, Case{10, 2, 16}, Case{10, 3, 14},
-                         Case{6, 1, 17}}) {
+    for (const Case c : {Case{5, 3, 8, false}, Case{5, 0, 20, true}, Case{7, 2, 14, true}, Case{7, 7, 0, false},
+                         Case{10, 2, 16, true}, Case{10, 3, 14, true}, Case{10, 4, 12, false}, Case{6, 1, 17, true},
+                         Case{5, 2, 12, false}}) {
         SCOPED_TRACE(fmt::format("{} questions, {} wrong", c.questions, c.wrong));
         Seance s = series_of(c.questions, 1'000);
         answer(s, c.wrong);
@@ -73,7 +75,9 @@ TEST(Seance, TheMarkIsOutOfTheRealNumberOfQuestions) {
         EXPECT_EQ(attempt.errors, c.wrong);
         EXPECT_EQ(attempt.seconds, 42u);
         EXPECT_EQ(session_mark(attempt.errors, attempt.total), c.mark);
+        EXPECT_EQ(star_lit(attempt.errors, attempt.total), c.star);
     }
+    EXPECT_TRUE(star_lit(0, 0)) << "a lesson validated by hand keeps its star";
 }
 
 TEST(Seance, TimeIsAtLeastOneSecondAndAnswersAreKeptTrimmed) {
@@ -163,6 +167,10 @@ TEST(SeanceJournal, AppendsPerPupilAndSkipsATornLine) {
     }
     ASSERT_TRUE(append_journal(h.host(), lea, second));
     EXPECT_EQ(read_journal(h.host(), lea), (std::vector<JournalEntry>{first, second}));
+    // A line torn without its end (the crash came mid-line): the next answer is still kept.
+    std::ofstream(h.state_dir() / "brindel.journal.v1.lea.jsonl", std::ios::app) << R"({"at":"2026-01-01T00:00:03)";
+    ASSERT_TRUE(append_journal(h.host(), lea, first));
+    EXPECT_EQ(read_journal(h.host(), lea), (std::vector<JournalEntry>{first, second, first}));
     EXPECT_TRUE(read_journal(h.host(), std::nullopt).empty());
     // The notebook is not the journal.
     EXPECT_FALSE(fs::exists(h.state_dir() / "brindel.carnet.v1.json"));
@@ -193,6 +201,52 @@ TEST(SeanceJournal, ForeignLinesAreSkippedAndTheOthersKept) {
     }
     const JournalEntry expected{"2026-01-01T00:00:01.000Z", "cm1/maths/lesson/tables", 7, 2, "2 × \"3\" = ?", "6", "six", false};
     EXPECT_EQ(read_journal(h.host(), lea), (std::vector<JournalEntry>{expected, expected}));
+}
+
+// The journal is bounded: past its limit the oldest lines go, in one atomic rewrite, and the
+// series being answered is never cut, however long it is.
+TEST(SeanceJournal, IsShortenedFromTheOldestLineAndKeepsTheRunningSeries) {
+    struct Case {
+        const char* what;
+        JournalBound bound;
+        int old_lines;      // answers of an earlier series
+        int current_lines;  // answers of the series being answered, appended last
+    };
+    const Case cases[] = {
+        {"under the limit nothing goes", {100000, 50000}, 6, 4},
+        {"past the limit the oldest go", {1500, 800}, 12, 3},
+        {"a series longer than the bound is kept whole", {600, 100}, 5, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StoreHost h;
+        const std::optional<std::string> tom = "tom";
+        std::vector<JournalEntry> written;
+        auto answer = [&](const std::string& item, std::uint32_t seed, int index) {
+            const JournalEntry e{"2026-03-0" + std::to_string(seed) + "T10:00:00.000Z", item, seed,
+                                 static_cast<std::uint64_t>(index), "1 234 + 5 = ?", "1 239", "1239", true};
+            ASSERT_TRUE(append_journal(h.host(), tom, e, c.bound));
+            written.push_back(e);
+        };
+        for (int i = 0; i < c.old_lines; ++i) answer("ce2/maths/lesson/additions", 1, i);
+        for (int i = 0; i < c.current_lines; ++i) answer("ce2/maths/lesson/soustractions", 2, i);
+
+        const fs::path file = h.state_dir() / "brindel.journal.v1.tom.jsonl";
+        const auto size = fs::file_size(file);
+        const auto kept = read_journal(h.host(), tom);
+        ASSERT_FALSE(kept.empty());
+        // What is left is the newest part of what was written, in order, whole lines only.
+        const std::vector<JournalEntry> tail(written.end() - static_cast<std::ptrdiff_t>(kept.size()), written.end());
+        EXPECT_EQ(kept, tail);
+        EXPECT_GE(kept.size(), static_cast<std::size_t>(c.current_lines));
+        if (size > c.bound.max_bytes) {
+            EXPECT_EQ(kept.size(), static_cast<std::size_t>(c.current_lines)) << "only the running series is over";
+        } else {
+            EXPECT_EQ(kept.size() < written.size(), c.bound.max_bytes < 100000u);
+        }
+        // No temporary file is left behind by the rewrite.
+        EXPECT_EQ(h.files(), std::vector<std::string>{"brindel.journal.v1.tom.jsonl"});
+    }
 }
 
 }  // namespace
