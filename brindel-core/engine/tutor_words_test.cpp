@@ -28,7 +28,8 @@ TEST(TutorWords, NumbersGroupedByNoBreakSpacesAreOneWord) {
     for (const auto& c : cases) {
         EXPECT_EQ(joined(folded_words(c.text)), c.words) << c.text;
         std::vector<std::string> visited;
-        for_each_folded_word(c.text, [&](std::string& w) { visited.push_back(w); });
+        std::string word;
+        for_each_folded_word(c.text, word, [&](std::string_view w) { visited.emplace_back(w); });
         EXPECT_EQ(joined(visited), c.words) << c.text;
     }
 }
