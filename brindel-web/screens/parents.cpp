@@ -12,6 +12,7 @@
 #include "screens/shell.hpp"
 #include "services/code_parent.hpp"
 #include "services/foyer.hpp"
+#include "services/lecture.hpp"
 #include "sheets/chart.hpp"
 #include "ui/runtime.hpp"
 
@@ -499,6 +500,15 @@ Node VueParents() {
             component(Carte, std::string("Les erreurs qui reviennent"),
                       manques.empty() ? p({cls("text-muted-foreground text-sm")}, text("Aucune erreur sur la période."))
                                       : ul({cls("list-disc pl-5 text-sm")}, std::move(manques)))),
+        keyed("lecture-" + shown.id.value_or(""),
+              component(Carte, me != pupils.end() ? fmt::format("Lecture à voix haute pour {}", name)
+                                                  : std::string("Lecture à voix haute"),
+                        div({cls("flex flex-col gap-3")},
+                            p({cls("text-muted-foreground text-sm")},
+                              text("Pour un enfant qui ne lit pas encore seul : chaque nouvelle question lue dès "
+                                   "qu'elle paraît, et une voix plus posée. Les boutons « Écouter » restent sur "
+                                   "chaque question et chaque fiche.")),
+                            component(ReglagesLectureView, me != pupils.end() ? shown.id : std::nullopt, classe)))),
         foyer.local.get()
             ? component(Carte, std::string("Les enfants de cet ordinateur"),
                         div({cls("flex flex-col gap-2")},
