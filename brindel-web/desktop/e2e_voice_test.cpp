@@ -199,7 +199,7 @@ TEST_F(Window, ListenToASheetParagraphMarksItsWordsInPlace) {
     Session s(kFixture, BRINDEL_EXE, {"BRINDEL_SPEECH_WAV=" + wav.string()});
     ASSERT_TRUE(s.wait_text("CM1")) << s.body_text();
     go_to(s, "/classe/cm1/maths/lecon/tables");
-    ASSERT_TRUE(s.wait_text("La leçon"));
+    ASSERT_TRUE(s.wait_text("Commencer la leçon"));
     const std::string kBlock = "document.querySelector('[data-lu=\"fiche-1\"]')";
     const std::string shown = s.script("return " + kBlock + ".textContent;");
     const auto height = [&] { return s.script("return String(" + kBlock + ".getBoundingClientRect().height);"); };
@@ -242,6 +242,9 @@ TEST_F(Window, ListenToASheetParagraphMarksItsWordsInPlace) {
     }
     set_dark(s, false);
     s.call("POST", "/window/rect", {{"width", 1280}, {"height", 900}});
+    s.script("document.getElementById('sheet-title').scrollIntoView({block: 'start'}); return '';");
+    s.screenshot("voix-fiche-titre");
+    s.script(kBlock + ".scrollIntoView({block: 'center'}); return '';");
     // A word marked, pictured.
     s.click("button[aria-label='Écouter ce paragraphe']");
     ASSERT_TRUE(wait_for([&] { return !s.script(kMarked).empty(); }, 10s));

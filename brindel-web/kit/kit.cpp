@@ -40,7 +40,8 @@ Node ListenButton(std::string label, bool speaking, std::optional<std::string> n
                          data("ecouter", ""), cls(std::move(tone)), on_click(std::move(on_press))},
                         component(Icon, std::string("Volume2"), std::optional<std::string>("size-5")));
     if (in_margin)
-        return fragment(span({cls("absolute top-0 -right-11")}, std::move(press)),
+        // Centred on the block's first line of text.
+        return fragment(span({cls("absolute -top-1 right-0")}, std::move(press)),
                         p({cls("mt-1"), role("status"), aria("live", "polite")}, std::move(note)));
     return span({cls("inline-flex items-center gap-2 align-middle")}, std::move(press),
                 span({role("status"), aria("live", "polite")}, std::move(note)));
@@ -108,13 +109,13 @@ Node FicheView(std::vector<SheetPart> parts, std::vector<RenderedFigure> figures
         const SheetPart& part = parts[i];
         Node body = part.text.empty() ? div({inner_html(part.html)})
                                       : div({data("lu", sheet_scope(i)), inner_html(part.html)});
+        std::optional<Node> beside = margin ? margin(i, part) : std::nullopt;
         // Plain block boxes: the text's own margins collapse through them as in one article.
-        blocks.push_back(div({key(std::to_string(i)), cls("relative")}, std::move(body),
-                             margin ? margin(i, part) : empty()));
+        blocks.push_back(div({key(std::to_string(i)), cls(beside ? "relative pr-11" : "relative")}, std::move(body),
+                             beside ? std::move(*beside) : empty()));
     }
     return div({cls("flex flex-col gap-6")}, std::move(drawings),
-               article({cls(std::string(margin ? "pr-11 " : "") +
-                            "prose max-w-none dark:prose-invert prose-headings:font-semibold "
+               article({cls("prose max-w-none dark:prose-invert prose-headings:font-semibold "
                             "prose-p:leading-relaxed prose-li:leading-relaxed prose-table:text-xs prose-h1:text-xl "
                             "prose-h2:text-lg prose-h3:text-base")},
                        std::move(blocks)));

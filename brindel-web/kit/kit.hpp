@@ -16,11 +16,12 @@ ui::Node Icon(std::string name, std::optional<std::string> classes);
 ui::Node ProgressBar(unsigned value, unsigned max, std::optional<std::string> track);
 ui::Node Visuel(RenderedFigure figure, std::optional<std::string> classes);
 
-// What stands in the right margin of a sheet block (a listen button), or nothing.
-using SheetMargin = std::function<ui::Node(std::size_t block, const SheetPart& part)>;
+// What stands in the right margin of a sheet block (a listen button); nothing: the block keeps
+// its whole width.
+using SheetMargin = std::function<std::optional<ui::Node>(std::size_t block, const SheetPart& part)>;
 // A lesson sheet (sheet_parts) under its drawings, block by block; each text block is named by
-// its data-lu scope (sheet_scope) so that the words being read can be marked in it. With a
-// margin function the text leaves room on its right for what it gives.
+// its data-lu scope (sheet_scope) so that the words being read can be marked in it. A block
+// given a margin leaves room on its right for it.
 ui::Node FicheView(std::vector<SheetPart> parts, std::vector<RenderedFigure> figures, SheetMargin margin);
 std::string sheet_scope(std::size_t block);
 

@@ -94,23 +94,27 @@ TEST(FicheView, FiguresAboveTheTextAndNoBlockWithoutFigures) {
     EXPECT_NE(app.get_by_role("article").html().find("Bonjour"), std::string::npos);
 }
 
-// Blocks that hold words are named for the marks of the reading; the margin gets each block
-// and the text makes room for it only when there is one.
+// Blocks that hold words are named for the marks of the reading; the margin is asked for each
+// block, and a block makes room only for a margin it has.
 TEST(FicheView, EachBlockNamedWithItsMarginAndTheSheetHtmlUnchanged) {
     const std::string sheet = "## Titre\n\nUn **grand** million.\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n- un\n- deux\n";
     std::vector<std::size_t> asked;
-    SheetMargin margin = [&asked](std::size_t i, const SheetPart& part) -> Node {
+    SheetMargin margin = [&asked](std::size_t i, const SheetPart& part) -> std::optional<Node> {
         asked.push_back(i);
-        return part.kind == SheetPart::Kind::Paragraph ? button({aria("label", "marge")}, "m") : empty();
+        if (part.kind != SheetPart::Kind::Paragraph) return std::nullopt;
+        return button({aria("label", "marge")}, "m");
     };
     TestApp app(component(FicheView, sheet_parts(sheet), std::vector<RenderedFigure>{}, margin));
     const Found article = app.get_by_role("article");
-    EXPECT_TRUE(article.has_class("pr-11"));
     EXPECT_EQ(asked, (std::vector<std::size_t>{0, 1, 2, 3}));
-    // The margin sits in the block it belongs to, beside the block's text.
-    const std::string* beside = app.get_by_role("button", "marge").node().parent->children[0]->attr("data-lu");
+    // The margin sits in the block it belongs to, beside the block's text; only that block
+    // leaves room for one.
+    const DomNode* with_margin = app.get_by_role("button", "marge").node().parent;
+    const std::string* beside = with_margin->children[0]->attr("data-lu");
     ASSERT_TRUE(beside);
     EXPECT_EQ(*beside, sheet_scope(1));
+    EXPECT_TRUE(with_margin->has_class("pr-11"));
+    EXPECT_EQ(app.all_by_class("pr-11").size(), 1u);
     for (const auto& [scope, text] : std::vector<std::pair<std::string, std::string>>{
              {sheet_scope(0), "Titre"}, {sheet_scope(1), "Un grand million."}, {sheet_scope(3), "un deux"}}) {
         auto found = app.query_by_attr("data-lu", scope);
@@ -122,7 +126,7 @@ TEST(FicheView, EachBlockNamedWithItsMarginAndTheSheetHtmlUnchanged) {
     EXPECT_NE(article.html().find("<table>"), std::string::npos);
 
     TestApp plain(component(FicheView, sheet_parts(sheet), std::vector<RenderedFigure>{}, SheetMargin{}));
-    EXPECT_FALSE(plain.get_by_role("article").has_class("pr-11"));
+    EXPECT_TRUE(plain.all_by_class("pr-11").empty());
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ Node SheetCard(const FicheDoc* doc) {
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (!parts[i].text.empty()) whole.push_back({sheet_scope(i), parts[i].text});
     }
-    SheetMargin margin = [](std::size_t i, const SheetPart& part) -> Node {
+    SheetMargin margin = [](std::size_t i, const SheetPart& part) -> std::optional<Node> {
         const char* label = nullptr;
         switch (part.kind) {
             case SheetPart::Kind::Paragraph: label = "Écouter ce paragraphe"; break;
@@ -114,7 +114,7 @@ Node SheetCard(const FicheDoc* doc) {
             case SheetPart::Kind::Quote: label = "Écouter cette citation"; break;
             default: break;
         }
-        if (!label || part.text.empty()) return empty();
+        if (!label || part.text.empty()) return std::nullopt;
         return component(EcouterEnMarge, std::string(label), "fiche:" + sheet_scope(i),
                          std::vector<speech::Passage>{{sheet_scope(i), part.text}});
     };
