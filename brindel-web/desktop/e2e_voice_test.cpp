@@ -43,6 +43,11 @@ constexpr const char* kMarked =
     "const h = window.CSS && CSS.highlights && CSS.highlights.get('brindel-lu');"
     "if (!h) return ''; let t = ''; h.forEach(r => { t = r.toString(); }); return t;";
 
+void set_dark(Session& s, bool dark) {
+    s.script(std::string("document.documentElement.classList.toggle('dark', ") + (dark ? "true" : "false") +
+             "); return '';");
+}
+
 void go_to(Session& s, const std::string& path) {
     s.open_internal(path);
     // Leaving a running series asks first.
@@ -150,7 +155,12 @@ TEST_F(Window, EachNewQuestionIsReadOnceWhenThePupilAsks) {
     const fs::path stored = s.home.path / "data/marvelin-brindel/etat/brindel.lecture.v1.json";
     ASSERT_TRUE(wait_for([&] { return fs::exists(stored); }, 5s));
     EXPECT_EQ(json::parse(read_file(stored))["lectureAuto"], true);
-    s.screenshot("voix-reglages-parents");
+    s.script("document.querySelector(\"[aria-label='Lecture à voix haute']\").scrollIntoView({block: 'center'}); return '';");
+    for (bool dark : {false, true}) {
+        set_dark(s, dark);
+        s.screenshot(std::string("voix-reglages-parents") + (dark ? "-dark" : "-light"));
+    }
+    set_dark(s, false);
     go_to(s, "/classe/cm1/maths/lecon/tables");
     ASSERT_TRUE(s.wait_text("Commencer la leçon"));
     s.script("[...document.querySelectorAll('button')].find(b => b.textContent.includes('Commencer la leçon')).click(); return '';");
@@ -183,11 +193,6 @@ TEST_F(Window, EachNewQuestionIsReadOnceWhenThePupilAsks) {
     EXPECT_EQ(writes, 1);
     EXPECT_TRUE(marked);
     EXPECT_GT(wav_loudness(wav), 300.0);
-}
-
-void set_dark(Session& s, bool dark) {
-    s.script(std::string("document.documentElement.classList.toggle('dark', ") + (dark ? "true" : "false") +
-             "); return '';");
 }
 
 // A sheet paragraph read by its own button: the file is written, the mark walks the paragraph's
