@@ -629,6 +629,45 @@ void collect_blocks(const Extensions& ext, cmark_node* n, bool in_item, bool in_
     }
 }
 
+// The text the page holds for inline and block content as HtmlWriter writes it: breaks and
+// the ends of blocks are new lines there; tags, pictures and raw HTML hold no words.
+void append_page_text(cmark_node* n, std::string& out) {
+    for (cmark_node* c = cmark_node_first_child(n); c; c = cmark_node_next(c)) {
+        switch (cmark_node_get_type(c)) {
+            case CMARK_NODE_TEXT:
+            case CMARK_NODE_CODE:
+            case CMARK_NODE_CODE_BLOCK:
+                if (const char* literal = cmark_node_get_literal(c)) out += literal;
+                break;
+            case CMARK_NODE_SOFTBREAK:
+            case CMARK_NODE_LINEBREAK: out += '\n'; break;
+            case CMARK_NODE_IMAGE:
+            case CMARK_NODE_HTML_INLINE:
+            case CMARK_NODE_HTML_BLOCK: break;
+            case CMARK_NODE_PARAGRAPH:
+            case CMARK_NODE_HEADING:
+            case CMARK_NODE_ITEM:
+            case CMARK_NODE_LIST:
+            case CMARK_NODE_BLOCK_QUOTE:
+                out += '\n';
+                append_page_text(c, out);
+                out += '\n';
+                break;
+            default: append_page_text(c, out);
+        }
+    }
+}
+
+SheetPart::Kind part_kind(cmark_node* n) {
+    switch (cmark_node_get_type(n)) {
+        case CMARK_NODE_HEADING: return SheetPart::Kind::Heading;
+        case CMARK_NODE_PARAGRAPH: return SheetPart::Kind::Paragraph;
+        case CMARK_NODE_LIST: return SheetPart::Kind::List;
+        case CMARK_NODE_BLOCK_QUOTE: return SheetPart::Kind::Quote;
+        default: return SheetPart::Kind::Other;
+    }
+}
+
 }  // namespace
 
 std::string markdown_to_html(std::string_view markdown) {
@@ -637,6 +676,25 @@ std::string markdown_to_html(std::string_view markdown) {
     html.reserve(markdown.size() + markdown.size() / 4 + 16);
     HtmlWriter(extensions(), html).write(document.get());
     return html;
+}
+
+std::vector<SheetPart> sheet_parts(std::string_view markdown) {
+    DocumentPtr document = parse_sheet(markdown);
+    std::vector<SheetPart> parts;
+    for (cmark_node* c = cmark_node_first_child(document.get()); c; c = cmark_node_next(c)) {
+        SheetPart part;
+        part.kind = part_kind(c);
+        HtmlWriter(extensions(), part.html).write(c);
+        if (part.kind != SheetPart::Kind::Other) {
+            append_page_text(c, part.text);
+            // Only the words count; trimmed so a block of pictures alone has no text.
+            const auto first = part.text.find_first_not_of(" \t\n\r");
+            part.text = first == std::string::npos ? std::string()
+                                                   : part.text.substr(first, part.text.find_last_not_of(" \t\n\r") - first + 1);
+        }
+        parts.push_back(std::move(part));
+    }
+    return parts;
 }
 
 std::vector<SheetBlock> sheet_blocks(std::string_view markdown) {

@@ -33,4 +33,16 @@ std::optional<std::vector<SheetBlock>> scanned_sheet_blocks(std::string_view mar
 // The blocks as the full parser reads them.
 std::vector<SheetBlock> parsed_sheet_blocks(std::string_view markdown);
 
+// A sheet cut into its top-level blocks, for a page that sets something beside each one.
+struct SheetPart {
+    enum class Kind { Heading, Paragraph, List, Quote, Other };  // Other: tables, code, raw HTML, rules
+    Kind kind = Kind::Other;
+    std::string html;  // the block as markdown_to_html writes it; the parts' HTML joined is the sheet's
+    // The block's text as the page holds it, so that its white-separated words are the page's
+    // words in the same order; empty for Other (not read aloud).
+    std::string text;
+    bool operator==(const SheetPart&) const = default;
+};
+std::vector<SheetPart> sheet_parts(std::string_view markdown);
+
 }  // namespace brindel

@@ -301,5 +301,48 @@ TEST(SheetBlocks, PlainTextOfEachBlockInReadingOrder) {
     EXPECT_TRUE(sheet_blocks("").empty());
 }
 
+// The page reads words out of each block's HTML: the text given for it must hold the same
+// words in the same order, whatever marks, breaks, pictures or raw HTML stand between them.
+TEST(SheetParts, EachTopLevelBlockWithItsHtmlAndThePageWords) {
+    using K = SheetPart::Kind;
+    const std::string sheet =
+        "## Le *cycle* de l'eau\n\n"
+        "Le soleil **chauf**fe l'eau :\nelle s'évapore. ![nuage](n.svg) <abbr title=\"x\">CP</abbr>\\\nfin.\n\n"
+        "1. Lis `2,37`.\n2. Écris-le.\n   - dans le cahier\n\n"
+        "> **Astuce :** relis.\n\n"
+        "<div>brut</div>\n\n"
+        "| mot | sens |\n|---|---|\n| eau | H₂O |\n\n"
+        "![seule](a.svg)\n\n---\n";
+    const std::vector<SheetPart> parts = sheet_parts(sheet);
+    std::vector<std::pair<K, std::string>> seen;
+    std::string joined;
+    for (const auto& p : parts) {
+        // Only the words and where they break count: white space is shown as one space.
+        std::string words;
+        for (char c : p.text) {
+            const bool white = c == ' ' || c == '\n';
+            if (white && (words.empty() || words.back() == ' ')) continue;
+            words += white ? ' ' : c;
+        }
+        seen.emplace_back(p.kind, words);
+        joined += p.html;
+    }
+    const std::vector<std::pair<K, std::string>> expected{
+        {K::Heading, "Le cycle de l'eau"},
+        {K::Paragraph, "Le soleil chauffe l'eau : elle s'évapore. CP fin."},
+        {K::List, "Lis 2,37. Écris-le. dans le cahier"},
+        {K::Quote, "Astuce : relis."},
+        {K::Other, ""},
+        {K::Other, ""},
+        {K::Paragraph, ""},
+        {K::Other, ""},
+    };
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(joined, markdown_to_html(sheet));
+    ASSERT_EQ(parts.size(), expected.size());
+    EXPECT_EQ(parts[0].html, "<h2>Le <em>cycle</em> de l'eau</h2>\n");
+    EXPECT_TRUE(sheet_parts("").empty());
+}
+
 }  // namespace
 }  // namespace brindel

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -41,6 +42,11 @@ ino_t inode_of(const fs::path& file) {
 constexpr const char* kMarked =
     "const h = window.CSS && CSS.highlights && CSS.highlights.get('brindel-lu');"
     "if (!h) return ''; let t = ''; h.forEach(r => { t = r.toString(); }); return t;";
+
+void set_dark(Session& s, bool dark) {
+    s.script(std::string("document.documentElement.classList.toggle('dark', ") + (dark ? "true" : "false") +
+             "); return '';");
+}
 
 void go_to(Session& s, const std::string& path) {
     s.open_internal(path);
@@ -142,23 +148,35 @@ TEST_F(Window, EachNewQuestionIsReadOnceWhenThePupilAsks) {
     const fs::path wav = sound.path / "parole.wav";
     Session s(kFixture, BRINDEL_EXE, {"BRINDEL_SPEECH_WAV=" + wav.string()});
     ASSERT_TRUE(s.wait_text("CM1")) << s.body_text();
+    // The family sets it once, in the parents' space.
+    go_to(s, "/parents");
+    ASSERT_TRUE(s.wait_text("Lecture à voix haute"));
+    s.click("[aria-label='Lecture à voix haute'] button[role=switch]");
+    const fs::path stored = s.home.path / "data/marvelin-brindel/etat/brindel.lecture.v1.json";
+    ASSERT_TRUE(wait_for([&] { return fs::exists(stored); }, 5s));
+    EXPECT_EQ(json::parse(read_file(stored))["lectureAuto"], true);
+    s.script("document.querySelector(\"[aria-label='Lecture à voix haute']\").scrollIntoView({block: 'center'}); return '';");
+    for (bool dark : {false, true}) {
+        set_dark(s, dark);
+        s.screenshot(std::string("voix-reglages-parents") + (dark ? "-dark" : "-light"));
+    }
+    set_dark(s, false);
     go_to(s, "/classe/cm1/maths/lecon/tables");
     ASSERT_TRUE(s.wait_text("Commencer la leçon"));
     s.script("[...document.querySelectorAll('button')].find(b => b.textContent.includes('Commencer la leçon')).click(); return '';");
     ASSERT_TRUE(s.wait_text("Question 1 / 10")) << s.body_text();
-    s.click("[aria-label='Lecture à voix haute'] input[type=checkbox]");
-    const fs::path stored = s.home.path / "data/marvelin-brindel/etat/brindel.lecture.v1.json";
-    ASSERT_TRUE(wait_for([&] { return fs::exists(stored); }, 5s));
-    EXPECT_EQ(json::parse(read_file(stored))["lectureAuto"], true);
-    EXPECT_FALSE(fs::exists(wav));
+    // The first question is read by itself too; the test follows the next one.
+    ASSERT_TRUE(wait_for([&] { return fs::exists(wav); }, 10s));
+    ASSERT_TRUE(wait_for([&] { return pressed(s, "Écouter la question") == "false"; }, 20s));
 
+    const ino_t before = inode_of(wav);
     answer(s, "1");
     // A wrong answer's correction stays until the pupil goes on.
     ASSERT_TRUE(s.wait_text("Continuer")) << s.body_text();
     s.click("button[data-continue]");
     ASSERT_TRUE(s.wait_text("Question 2 / 10")) << s.body_text();
     // The new question is read by itself, once: the file is written once, its words marked.
-    ino_t first = 0;
+    ino_t first = before;
     int writes = 0;
     bool marked = false;
     wait_for(
@@ -175,6 +193,67 @@ TEST_F(Window, EachNewQuestionIsReadOnceWhenThePupilAsks) {
     EXPECT_EQ(writes, 1);
     EXPECT_TRUE(marked);
     EXPECT_GT(wav_loudness(wav), 300.0);
+}
+
+// A sheet paragraph read by its own button: the file is written, the mark walks the paragraph's
+// words in order and never changes its height, then goes. The sheet with its buttons is
+// pictured in both themes, wide and narrow.
+TEST_F(Window, ListenToASheetParagraphMarksItsWordsInPlace) {
+    TempDir sound;
+    const fs::path wav = sound.path / "parole.wav";
+    Session s(kFixture, BRINDEL_EXE, {"BRINDEL_SPEECH_WAV=" + wav.string()});
+    ASSERT_TRUE(s.wait_text("CM1")) << s.body_text();
+    go_to(s, "/classe/cm1/maths/lecon/tables");
+    ASSERT_TRUE(s.wait_text("Commencer la leçon"));
+    const std::string kBlock = "document.querySelector('[data-lu=\"fiche-1\"]')";
+    const std::string shown = s.script("return " + kBlock + ".textContent;");
+    const auto height = [&] { return s.script("return String(" + kBlock + ".getBoundingClientRect().height);"); };
+    const std::string before = height();
+    ASSERT_NE(shown.find("paquets"), std::string::npos) << shown;
+
+    s.click("button[aria-label='Écouter ce paragraphe']");
+    std::vector<std::string> marked;
+    std::set<std::string> heights;
+    bool inside = true;
+    wait_for(
+        [&] {
+            const std::string now = s.script(kMarked);
+            if (!now.empty() && (marked.empty() || marked.back() != now)) {
+                marked.push_back(now);
+                heights.insert(height());
+                // The marked range lies in the paragraph's block.
+                inside = inside && s.script("const h = CSS.highlights.get('brindel-lu'); let ok = true;"
+                                            "h.forEach(r => { ok = ok && " + kBlock + ".contains(r.startContainer); });"
+                                            "return String(ok);") == "true";
+            }
+            return !marked.empty() && now.empty() && pressed(s, "Écouter ce paragraphe") == "false";
+        },
+        20s);
+    EXPECT_GE(marked.size(), 5u) << shown;
+    EXPECT_TRUE(in_reading_order(marked, shown)) << shown << " / " << json(marked).dump();
+    EXPECT_TRUE(inside);
+    EXPECT_EQ(heights, std::set<std::string>{before});
+    EXPECT_EQ(s.script(kMarked), "");
+    ASSERT_TRUE(fs::exists(wav));
+    EXPECT_GT(wav_loudness(wav), 300.0);
+
+    for (bool narrow : {false, true}) {
+        s.call("POST", "/window/rect", {{"width", narrow ? 390 : 1280}, {"height", narrow ? 844 : 900}});
+        s.script(kBlock + ".scrollIntoView({block: 'center'}); return '';");
+        for (bool dark : {false, true}) {
+            set_dark(s, dark);
+            s.screenshot(std::string("voix-fiche") + (narrow ? "-390" : "-1280") + (dark ? "-dark" : "-light"));
+        }
+    }
+    set_dark(s, false);
+    s.call("POST", "/window/rect", {{"width", 1280}, {"height", 900}});
+    s.script("document.getElementById('sheet-title').scrollIntoView({block: 'start'}); return '';");
+    s.screenshot("voix-fiche-titre");
+    s.script(kBlock + ".scrollIntoView({block: 'center'}); return '';");
+    // A word marked, pictured.
+    s.click("button[aria-label='Écouter ce paragraphe']");
+    ASSERT_TRUE(wait_for([&] { return !s.script(kMarked).empty(); }, 10s));
+    s.screenshot("voix-fiche-mot-lu");
 }
 
 // Without a sound device the press says so, and the button is free again.

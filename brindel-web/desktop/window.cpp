@@ -383,9 +383,6 @@ int run_window(const WindowSettings& settings) {
     std::optional<std::filesystem::path> wav;
     if (auto path = app->host.env("BRINDEL_SPEECH_WAV"); path && !path->empty()) wav = std::filesystem::path(*path);
     app->host.voice = voice::make_espeak_voice(app->host.loop, std::move(wav));
-    app->host.mark_words = [view](std::string_view scope, std::size_t first, std::size_t last) {
-        evaluate(view, "window.brindelBridge.receive(" + ui::mark_words_message(scope, first, last) + ");");
-    };
     WindowState* state = app.get();
     app->host.print = [state](PrintJob job, PrintDone done) { print_document(state, std::move(job), std::move(done)); };
     const bool probing = probe::enabled();

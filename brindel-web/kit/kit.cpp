@@ -29,17 +29,37 @@ Node Icon(std::string name, std::optional<std::string> classes) {
 }
 
 Node ListenButton(std::string label, bool speaking, std::optional<std::string> notice,
-                  std::function<void()> on_press) {
+                  std::function<void()> on_press, bool in_margin) {
     std::string tone = "inline-flex size-9 shrink-0 items-center justify-center rounded-full border align-middle "
                        "text-nuit hover:bg-muted dark:text-ciel";
     if (speaking) tone += " bg-or/30 border-or";
+    if (in_margin && !speaking) tone += " border-transparent text-muted-foreground hover:text-nuit dark:hover:text-ciel";
     Node note = empty();
     if (notice) note = span({cls("text-muted-foreground text-xs")}, text(*notice));
-    return span({cls("inline-flex items-center gap-2 align-middle")},
-                button({type("button"), aria("label", std::move(label)), aria("pressed", speaking ? "true" : "false"),
-                        data("ecouter", ""), cls(std::move(tone)), on_click(std::move(on_press))},
-                       component(Icon, std::string("Volume2"), std::optional<std::string>("size-5"))),
+    Node press = button({type("button"), aria("label", std::move(label)), aria("pressed", speaking ? "true" : "false"),
+                         data("ecouter", ""), cls(std::move(tone)), on_click(std::move(on_press))},
+                        component(Icon, std::string("Volume2"), std::optional<std::string>("size-5")));
+    if (in_margin)
+        // Centred on the block's first line of text.
+        return fragment(span({cls("absolute -top-1 right-0")}, std::move(press)),
+                        p({cls("mt-1"), role("status"), aria("live", "polite")}, std::move(note)));
+    return span({cls("inline-flex items-center gap-2 align-middle")}, std::move(press),
                 span({role("status"), aria("live", "polite")}, std::move(note)));
+}
+
+Node Switch(std::string caption, bool on, std::function<void(bool)> on_toggle) {
+    const char* track = on ? "relative inline-flex h-5 w-9 shrink-0 items-center rounded-full bg-nuit transition-colors "
+                             "dark:bg-ciel"
+                           : "relative inline-flex h-5 w-9 shrink-0 items-center rounded-full bg-input transition-colors";
+    const char* thumb = on ? "block size-4 translate-x-[1.125rem] rounded-full bg-white shadow-sm transition-transform "
+                             "dark:bg-nuit-profonde"
+                           : "block size-4 translate-x-0.5 rounded-full bg-white shadow-sm transition-transform "
+                             "dark:bg-foreground";
+    return button({type("button"), role("switch"), aria("checked", on ? "true" : "false"),
+                   cls("inline-flex min-h-9 items-center gap-2 rounded-md px-1 text-left text-foreground text-sm "
+                       "hover:bg-muted"),
+                   on_click([on, on_toggle = std::move(on_toggle)] { on_toggle(!on); })},
+                  span({cls(track), aria("hidden", "true")}, span({cls(thumb)})), text(std::move(caption)));
 }
 
 unsigned long long progress_percent(unsigned value, unsigned max) {
@@ -75,20 +95,30 @@ Node Visuel(RenderedFigure figure, std::optional<std::string> classes) {
                       std::move(caption));
 }
 
-std::string sheet_html(std::string_view markdown) { return markdown_to_html(markdown); }
+std::string sheet_scope(std::size_t block) { return fmt::format("fiche-{}", block); }
 
-Node FicheView(std::string markdown, std::vector<RenderedFigure> figures) {
-    Node block = empty();
+Node FicheView(std::vector<SheetPart> parts, std::vector<RenderedFigure> figures, SheetMargin margin) {
+    Node drawings = empty();
     if (!figures.empty()) {
         std::vector<Node> items;
         for (auto& f : figures) items.push_back(component(Visuel, std::move(f), std::optional<std::string>("p-5 sm:p-7")));
-        block = div({cls("flex flex-col gap-4")}, std::move(items));
+        drawings = div({cls("flex flex-col gap-4")}, std::move(items));
     }
-    return div({cls("flex flex-col gap-6")}, std::move(block),
-               article({cls("prose max-w-none dark:prose-invert prose-headings:font-semibold prose-p:leading-relaxed "
-                            "prose-li:leading-relaxed prose-table:text-xs prose-h1:text-xl prose-h2:text-lg "
-                            "prose-h3:text-base"),
-                        inner_html(sheet_html(markdown))}));
+    std::vector<Node> blocks;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const SheetPart& part = parts[i];
+        Node body = part.text.empty() ? div({inner_html(part.html)})
+                                      : div({data("lu", sheet_scope(i)), inner_html(part.html)});
+        std::optional<Node> beside = margin ? margin(i, part) : std::nullopt;
+        // Plain block boxes: the text's own margins collapse through them as in one article.
+        blocks.push_back(div({key(std::to_string(i)), cls(beside ? "relative pr-11" : "relative")}, std::move(body),
+                             beside ? std::move(*beside) : empty()));
+    }
+    return div({cls("flex flex-col gap-6")}, std::move(drawings),
+               article({cls("prose max-w-none dark:prose-invert prose-headings:font-semibold "
+                            "prose-p:leading-relaxed prose-li:leading-relaxed prose-table:text-xs prose-h1:text-xl "
+                            "prose-h2:text-lg prose-h3:text-base")},
+                       std::move(blocks)));
 }
 
 }  // namespace brindel

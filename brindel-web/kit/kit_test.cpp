@@ -82,23 +82,51 @@ TEST(Visuel, FramesSvgOrPictureWithAnEscapedCaption) {
 }
 
 TEST(FicheView, FiguresAboveTheTextAndNoBlockWithoutFigures) {
-    TestApp bare(component(FicheView, std::string(""), std::vector<RenderedFigure>{}));
+    TestApp bare(component(FicheView, std::vector<SheetPart>{}, std::vector<RenderedFigure>{}, SheetMargin{}));
     EXPECT_EQ(bare.html().find("gap-4"), std::string::npos);
     EXPECT_EQ(bare.html(), "<div class=\"flex flex-col gap-6\"><article class=\"prose max-w-none dark:prose-invert prose-headings:font-semibold prose-p:leading-relaxed prose-li:leading-relaxed prose-table:text-xs prose-h1:text-xl prose-h2:text-lg prose-h3:text-base\"></article></div>");
     RenderedFigure f{std::string("<svg></svg>"), std::string("Légende")};
-    TestApp app(component(FicheView, std::string("Bonjour"), std::vector<RenderedFigure>{f, f}));
+    TestApp app(component(FicheView, sheet_parts("Bonjour"), std::vector<RenderedFigure>{f, f}, SheetMargin{}));
     std::string html = app.html();
     EXPECT_EQ(html.rfind("<div class=\"flex flex-col gap-6\"><div class=\"flex flex-col gap-4\"><figure", 0), 0u) << html;
     EXPECT_EQ(app.all_by_class("p-5").size(), 2u);
     EXPECT_LT(html.find("<figure"), html.find("<article"));
-    EXPECT_NE(html.find("<article class=\"prose max-w-none dark:prose-invert prose-headings:font-semibold"),
-              std::string::npos);
     EXPECT_NE(app.get_by_role("article").html().find("Bonjour"), std::string::npos);
+}
 
-    // The sheet's Markdown reaches the page as HTML.
-    TestApp sheet(component(FicheView, std::string("Un **million**"), std::vector<RenderedFigure>{}));
-    EXPECT_NE(sheet.get_by_role("article").html().find("<p>Un <strong>million</strong></p>"), std::string::npos)
-        << sheet.html();
+// Blocks that hold words are named for the marks of the reading; the margin is asked for each
+// block, and a block makes room only for a margin it has.
+TEST(FicheView, EachBlockNamedWithItsMarginAndTheSheetHtmlUnchanged) {
+    const std::string sheet = "## Titre\n\nUn **grand** million.\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n- un\n- deux\n";
+    std::vector<std::size_t> asked;
+    SheetMargin margin = [&asked](std::size_t i, const SheetPart& part) -> std::optional<Node> {
+        asked.push_back(i);
+        if (part.kind != SheetPart::Kind::Paragraph) return std::nullopt;
+        return button({aria("label", "marge")}, "m");
+    };
+    TestApp app(component(FicheView, sheet_parts(sheet), std::vector<RenderedFigure>{}, margin));
+    const Found article = app.get_by_role("article");
+    EXPECT_EQ(asked, (std::vector<std::size_t>{0, 1, 2, 3}));
+    // The margin sits in the block it belongs to, beside the block's text; only that block
+    // leaves room for one.
+    const DomNode* with_margin = app.get_by_role("button", "marge").node().parent;
+    const std::string* beside = with_margin->children[0]->attr("data-lu");
+    ASSERT_TRUE(beside);
+    EXPECT_EQ(*beside, sheet_scope(1));
+    EXPECT_TRUE(with_margin->has_class("pr-11"));
+    EXPECT_EQ(app.all_by_class("pr-11").size(), 1u);
+    for (const auto& [scope, text] : std::vector<std::pair<std::string, std::string>>{
+             {sheet_scope(0), "Titre"}, {sheet_scope(1), "Un grand million."}, {sheet_scope(3), "un deux"}}) {
+        auto found = app.query_by_attr("data-lu", scope);
+        ASSERT_TRUE(found) << scope;
+        EXPECT_EQ(found->text(), text);
+    }
+    EXPECT_FALSE(app.query_by_attr("data-lu", sheet_scope(2)));  // the table is not read
+    EXPECT_NE(article.html().find("<p>Un <strong>grand</strong> million.</p>"), std::string::npos) << app.html();
+    EXPECT_NE(article.html().find("<table>"), std::string::npos);
+
+    TestApp plain(component(FicheView, sheet_parts(sheet), std::vector<RenderedFigure>{}, SheetMargin{}));
+    EXPECT_TRUE(plain.all_by_class("pr-11").empty());
 }
 
 }  // namespace

@@ -120,9 +120,6 @@ struct Host {
     std::shared_ptr<LocalTutor> local_tutor;
     // Reads text aloud; unset when the program has no voice (tests, a build without one).
     Voice voice;
-    // Marks page words [first, last] of the block whose data-lu attribute is `scope` as the
-    // ones being read; an empty scope clears the mark. A no-op when there is no page.
-    std::function<void(std::string_view scope, std::size_t first, std::size_t last)> mark_words;
 };
 
 // A content document's text, or the error text shown to the pupil.

@@ -9,6 +9,7 @@
 #include "screens/screen_testing.hpp"
 #include "services/code_parent.hpp"
 #include "services/eleves_locaux.hpp"
+#include "services/lecture.hpp"
 
 namespace brindel {
 namespace {
@@ -141,6 +142,39 @@ TEST(Famille, TwoChildrenOpenOnTheChooserAndEachSeesOnlyItsOwnNotebook) {
     EXPECT_EQ(f.app->get_by_role("button", "Tom").attr("aria-pressed"), "true");
     EXPECT_EQ(f.figure("Séances"), "1");
     EXPECT_EQ(load_carnet(f.service.host, per_pupil_key(kCarnetKey, std::string("eleve-lea"))).attempts.size(), 1u);
+}
+
+// Reading aloud is set once for each child in the parents' space: a CE1 child hears each
+// question by default, a 6e child does not, and changing one child's leaves the other's.
+TEST(Famille, EachChildsReadingSettingsAreSetInTheParentsSpace) {
+    Famille f;
+    f.seed_pupils(kTwoChildren);
+    f.start();
+    f.app->click(f.app->get_by_text("Léa"));
+    f.settle();
+    f.go("/parents");
+    const auto auto_read = [&f] { return f.app->get_by_role("switch", "Lire chaque question"); };
+    f.app->get_by_role("heading", "Lecture à voix haute pour Léa");
+    EXPECT_EQ(auto_read().attr("aria-checked"), "true");
+    EXPECT_EQ(f.app->get_by_role("switch", "Voix plus lente").attr("aria-checked"), "false");
+
+    f.app->click(f.app->get_by_role("button", "Tom"));
+    f.app->get_by_role("heading", "Lecture à voix haute pour Tom");
+    EXPECT_EQ(auto_read().attr("aria-checked"), "false");
+    f.app->click(auto_read());
+    EXPECT_EQ(auto_read().attr("aria-checked"), "true");
+    const auto stored = [&f](const char* pupil) {
+        return read_state(f.service.host, per_pupil_key(kLectureKey, std::string(pupil)));
+    };
+    ASSERT_TRUE(stored("eleve-tom"));
+    EXPECT_EQ(decode_reglages(*stored("eleve-tom")), (ReglagesLecture{true, false}));
+    EXPECT_FALSE(stored("eleve-lea"));
+
+    // Léa, the child at work, still has her own.
+    f.app->click(f.app->get_by_role("button", "Léa"));
+    EXPECT_EQ(auto_read().attr("aria-checked"), "true");
+    f.app->click(f.app->get_by_role("switch", "Voix plus lente"));
+    EXPECT_EQ(decode_reglages(*stored("eleve-lea")), (ReglagesLecture{true, true}));
 }
 
 TEST(Famille, RemovingAChildAsksTwiceAndKeepsItsNotebookAside) {

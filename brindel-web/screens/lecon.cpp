@@ -16,6 +16,7 @@
 #include "screens/lesson_session.hpp"
 #include "screens/shell.hpp"
 #include "services/foyer.hpp"
+#include "services/lecture.hpp"
 #include "services/pibou.hpp"
 #include "services/seance.hpp"
 #include "services/suivi.hpp"
@@ -93,15 +94,37 @@ constexpr const char* kOutlinedButton =
 
 Node arrow(const char* name) { return component(Icon, std::string(name), std::optional<std::string>("size-4 shrink-0")); }
 
-// The sheet with its drawings, prepared once per mount.
+// The sheet with its drawings. Each paragraph, list or quotation can be heard alone, and the
+// whole text (headings too) from the button by the title; tables and raw HTML stay silent.
 Node SheetCard(const FicheDoc* doc) {
     std::vector<RenderedFigure> figures;
     for (const auto& f : doc->figures) {
         if (auto r = prepare_figure(f)) figures.push_back(std::move(*r));
     }
+    std::vector<SheetPart> parts = sheet_parts(doc->markdown);
+    std::vector<speech::Passage> whole;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (!parts[i].text.empty()) whole.push_back({sheet_scope(i), parts[i].text});
+    }
+    SheetMargin margin = [](std::size_t i, const SheetPart& part) -> std::optional<Node> {
+        const char* label = nullptr;
+        switch (part.kind) {
+            case SheetPart::Kind::Paragraph: label = "Écouter ce paragraphe"; break;
+            case SheetPart::Kind::List: label = "Écouter cette liste"; break;
+            case SheetPart::Kind::Quote: label = "Écouter cette citation"; break;
+            default: break;
+        }
+        if (!label || part.text.empty()) return std::nullopt;
+        return component(EcouterEnMarge, std::string(label), "fiche:" + sheet_scope(i),
+                         std::vector<speech::Passage>{{sheet_scope(i), part.text}});
+    };
+    Node listen_all = whole.empty() ? empty()
+                                    : component(Ecouter, std::string("Écouter toute la fiche"), std::string("fiche:tout"),
+                                                std::move(whole));
     return section({cls(kCard), aria("labelledby", "sheet-title")},
-                   p({id("sheet-title"), cls(kOverline)}, text("La leçon")),
-                   div({cls("mt-4")}, component(FicheView, doc->markdown, std::move(figures))));
+                   div({cls("flex min-h-9 items-center justify-between gap-3")},
+                       p({id("sheet-title"), cls(kOverline)}, text("La leçon")), std::move(listen_all)),
+                   div({cls("mt-4")}, component(FicheView, std::move(parts), std::move(figures), std::move(margin))));
 }
 
 // Shown while the pupil reads the sheet in the middle of a session.

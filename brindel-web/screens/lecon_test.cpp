@@ -15,10 +15,12 @@
 #include <fmt/format.h>
 
 #include "engine/registry.hpp"
+#include "kit/kit.hpp"
 #include "screens/lesson_session.hpp"
 #include "screens/shell.hpp"
 #include "services/carnet.hpp"
 #include "services/content.hpp"
+#include "services/lecture.hpp"
 #include "services/pibou.hpp"
 #include "services/scripted_host.hpp"
 #include "services/seance.hpp"
@@ -562,6 +564,51 @@ TEST(LessonPage, HeadingTrailSheetAndNeighbours) {
     // First lesson: nothing on the left; the next one is in the same chapter.
     EXPECT_TRUE(s.app->all_by_role("link", "Leçon précédente").empty());
     EXPECT_EQ(s.app->get_by_role("link", "Leçon suivante").attr("href"), "/classe/cm1/maths/lecon/moitie");
+}
+
+// The sheet is heard a paragraph at a time or whole; the words being said are marked in their
+// block, and the end of the reading clears the mark.
+TEST(LessonPage, SheetParagraphsAndTheWholeSheetCanBeHeard) {
+    Screen s("/classe/cm1/maths/lecon/tables");
+    std::vector<Utterance> heard;
+    SpeechReport report;
+    s.service.host.voice.speak = [&](Utterance u, SpeechReport r) {
+        heard.push_back(std::move(u));
+        report = std::move(r);
+    };
+    s.service.host.voice.stop = [] {};
+    auto& app = *s.app;
+    // A button for the paragraph, none for the heading or the table; one for the whole sheet.
+    const auto paragraph = [&app] { return app.all_by_role("button", "Écouter ce paragraphe"); };
+    ASSERT_EQ(paragraph().size(), 1u);
+    const auto block = app.query_by_attr("data-lu", sheet_scope(1));
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->text(), "Une table se récite : 3 × 4 = 12, c'est 3 paquets de 4.");
+    EXPECT_NE(app.get_by_role("article").html().find("<td>12</td>"), std::string::npos);  // the table is still shown
+
+    app.click(paragraph()[0]);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_NE(heard[0].ssml.find("paquets"), std::string::npos);
+    EXPECT_EQ(heard[0].ssml.find("multiplication"), std::string::npos) << heard[0].ssml;
+    EXPECT_EQ(paragraph()[0].attr("aria-pressed"), "true");
+    report.mark(2);
+    app.run_until_idle();
+    ASSERT_TRUE(app.dom.highlight);
+    EXPECT_EQ(app.dom.highlight->id, block->id());
+    EXPECT_EQ(app.dom.highlight->first, 2);
+    report.end(SpeechEnd::Finished);
+    app.run_until_idle();
+    EXPECT_FALSE(app.dom.highlight);
+    EXPECT_EQ(paragraph()[0].attr("aria-pressed"), "false");
+
+    // The whole sheet starts with its title, in the heading's block.
+    app.click(app.get_by_role("button", "Écouter toute la fiche"));
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_LT(heard[1].ssml.find("multiplication"), heard[1].ssml.find("paquets"));
+    report.mark(0);
+    app.run_until_idle();
+    ASSERT_TRUE(app.dom.highlight);
+    EXPECT_EQ(Found(&app, app.dom.highlight->id).text(), "Les tables de multiplication");
 }
 
 TEST(LessonPage, NeighboursCrossChaptersAndDomains) {

@@ -55,17 +55,6 @@ Node ContinueButton(std::function<void()> on_click_continue) {
                       text("Continuer"), component(Icon, std::string("ArrowRight"), std::optional<std::string>("size-4"))));
 }
 
-// The question's "Écouter" button; the question is also read by itself once, when it comes, if
-// the pupil's settings say so (the button is mounted anew for each question).
-Node EcouterQuestion(std::string reading, std::vector<speech::Passage> passages) {
-    auto* lecture = try_use_context<LectureCtx>();
-    use_effect([lecture, reading, passages] {
-        if (lecture && !lecture->sans_son.peek() && lecture->reglages_actuels().lecture_auto)
-            lecture->lire(reading, passages);
-    });
-    return component(Ecouter, std::string("Écouter la question"), reading, passages);
-}
-
 }  // namespace
 
 Node LessonSession(Seance seance, AnswerFn on_answer, std::function<void()> on_continue) {
@@ -138,8 +127,7 @@ Node LessonSession(Seance seance, AnswerFn on_answer, std::function<void()> on_c
         div({cls("mt-6 flex items-center justify-center gap-2")}, component(AnswerFeedback, status, q.answer),
             std::move(listen_correction)),
         show_continue ? keyed(fmt::format("continue-{}", index), component(ContinueButton, std::function<void()>(go_on)))
-                      : empty(),
-        div({cls("mt-6 flex justify-center")}, component(ReglagesLectureView)));
+                      : empty());
 }
 
 Node RecapRow(std::string label, std::string sublabel, std::string value) {

@@ -12,6 +12,7 @@
 #include "screens/shell.hpp"
 #include "services/code_parent.hpp"
 #include "services/foyer.hpp"
+#include "services/lecture.hpp"
 #include "sheets/chart.hpp"
 #include "ui/runtime.hpp"
 
@@ -586,6 +587,15 @@ Node VueParents() {
                                 ol({cls("divide-y text-sm"), test_id("manques")}, std::move(manques)),
                                 any_exercise(b) ? p({cls("text-muted-foreground text-xs")}, text(std::string(kSansDetail)))
                                                 : empty()))),
+        keyed("lecture-" + shown.id.value_or(""),
+              component(Carte, me != pupils.end() ? fmt::format("Lecture à voix haute pour {}", name)
+                                                  : std::string("Lecture à voix haute"),
+                        div({cls("flex flex-col gap-3")},
+                            p({cls("text-muted-foreground text-sm")},
+                              text("Pour un enfant qui ne lit pas encore seul : chaque nouvelle question lue dès "
+                                   "qu'elle paraît, et une voix plus posée. Les boutons « Écouter » restent sur "
+                                   "chaque question et chaque fiche.")),
+                            component(ReglagesLectureView, me != pupils.end() ? shown.id : std::nullopt, classe)))),
         foyer.local.get()
             ? component(Carte, std::string("Les enfants de cet ordinateur"),
                         div({cls("flex flex-col gap-2")},

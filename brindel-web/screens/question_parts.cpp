@@ -3,6 +3,7 @@
 #include "kit/kit.hpp"
 #include "screens/shell.hpp"
 #include "services/answer.hpp"
+#include "services/lecture.hpp"
 #include "sheets/fiche_figure.hpp"
 #include "ui/runtime.hpp"
 
@@ -21,6 +22,15 @@ std::vector<speech::Passage> question_passages(const std::string& prompt, const 
 }
 
 std::string correction_text(const std::string& expected) { return "La bonne réponse était " + expected; }
+
+Node EcouterQuestion(std::string reading, std::vector<speech::Passage> passages) {
+    auto* lecture = try_use_context<LectureCtx>();
+    use_effect([lecture, reading, passages] {
+        if (lecture && !lecture->sans_son.peek() && lecture->reglages_actuels().lecture_auto)
+            lecture->lire(reading, passages);
+    });
+    return component(Ecouter, std::string("Écouter la question"), reading, passages);
+}
 
 Node QuestionPrompt(std::string prompt, bool with_figure) {
     return p({cls(with_figure ? "mt-4 text-center font-semibold text-nuit text-xl dark:text-ciel"

@@ -22,6 +22,11 @@ std::string choice_scope(std::size_t i);
 std::vector<speech::Passage> question_passages(const std::string& prompt, const std::vector<std::string>& choices);
 std::string correction_text(const std::string& expected);
 
+// The question's "Écouter" button, for the reading named `reading` (one per question: give it a
+// new key each time). The question is also read by itself once, when it comes, when the
+// pupil's settings say so.
+ui::Node EcouterQuestion(std::string reading, std::vector<speech::Passage> passages);
+
 // The prompt, centred and bold: large without a figure, one size smaller with one.
 ui::Node QuestionPrompt(std::string prompt, bool with_figure);
 

@@ -98,6 +98,12 @@ Node KnowledgeTestPanel(std::string title, std::vector<TestEntry> entries, std::
     const bool with_figure = q.figure.has_value();
     if (with_figure) question.push_back(component(QuestionFigure, *q.figure, std::string("mt-6")));
     question.push_back(component(QuestionPrompt, q.prompt, with_figure));
+    const std::string reading = fmt::format("test-question-{}", at);
+    question.push_back(div({cls("mt-2 flex justify-center")},
+                           keyed(reading, component(EcouterQuestion, reading,
+                                                    question_passages(q.prompt, q.multiple_choice
+                                                                                    ? q.choices.value_or(std::vector<std::string>{})
+                                                                                    : std::vector<std::string>{})))));
     if (q.multiple_choice) {
         question.push_back(keyed("choices-" + std::to_string(at),
                                  component(FocusedChoices, q.choices.value_or(std::vector<std::string>{}), answer)));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "screens/shell.hpp"
+#include "services/lecture.hpp"
 #include "ui/headless.hpp"
 #include "ui/runtime.hpp"
 
@@ -52,6 +53,7 @@ struct Panel {
     }
     static Node Root(Panel* self, std::vector<TestEntry> entries) {
         provide_context(HostCtx{&self->host});
+        provide_lecture(self->host);
         return component(KnowledgeTestPanel, std::string("C1 · Les nombres"), std::move(entries), kLessons,
                          OpenLesson([self](std::string code) { self->opened.push_back(code); }),
                          FinishTest([self](TestOutcome o, std::uint64_t s) { self->finished.emplace_back(std::move(o), s); }),
@@ -190,6 +192,54 @@ TEST(KnowledgeTestPanel, OutcomesAndTheirResultCard) {
             EXPECT_EQ(app.html().find("<details"), std::string::npos);
         }
     }
+}
+
+// What a voice is asked to say, without the marks.
+std::string said(const std::string& ssml) {
+    std::string out;
+    bool in_tag = false;
+    for (char c : ssml) {
+        if (c == '<') in_tag = true;
+        else if (c == '>') in_tag = false;
+        else if (!in_tag) out += c;
+    }
+    return out;
+}
+
+// Like the series: the prompt and its choices can be heard, the words being said are marked
+// in their blocks, and the next question stops the reading and has its own button.
+TEST(KnowledgeTestPanel, EachQuestionCanBeHeardWithItsChoices) {
+    Panel t;
+    std::vector<Utterance> heard;
+    SpeechReport report;
+    int stops = 0;
+    t.host.voice.speak = [&](Utterance u, SpeechReport r) {
+        heard.push_back(std::move(u));
+        report = std::move(r);
+    };
+    t.host.voice.stop = [&] { ++stops; };
+    auto& app = *t.app;
+    const auto listen = [&app] { return app.get_by_role("button", "Écouter la question"); };
+    EXPECT_TRUE(heard.empty());  // nobody asked for questions to be read by themselves
+    app.click(listen());
+    ASSERT_EQ(heard.size(), 1u);
+    const std::string words = said(heard[0].ssml);
+    for (const char* part : {"deux plus deux", "trois", "quatre", "cinq"})
+        EXPECT_NE(words.find(part), std::string::npos) << part << " in " << words;
+    EXPECT_EQ(listen().attr("aria-pressed"), "true");
+    report.mark(0);
+    app.run_until_idle();
+    ASSERT_TRUE(app.dom.highlight);
+    EXPECT_EQ(Found(&app, app.dom.highlight->id).text(), "Combien font 2 + 2 ?");
+    EXPECT_EQ(app.dom.highlight->first, 0);
+
+    t.choose("4");
+    EXPECT_EQ(stops, 1);
+    EXPECT_FALSE(app.dom.highlight);
+    EXPECT_EQ(listen().attr("aria-pressed"), "false");
+    app.click(listen());
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_NE(said(heard[1].ssml).find("carrés"), std::string::npos) << heard[1].ssml;
 }
 
 TEST(KnowledgeTestPanel, RecordsWholeSecondsAndAtLeastOne) {

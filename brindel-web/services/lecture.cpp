@@ -59,19 +59,28 @@ std::optional<std::string> current_class(const LectureCtx& c, bool tracked) {
     return std::nullopt;
 }
 
-ReglagesLecture settings_of(const LectureCtx& c, bool tracked) {
-    if (tracked) c.version.get();
-    const std::string key = settings_key(c, tracked);
+ReglagesLecture stored_or_default(const LectureCtx& c, const std::string& key, const std::optional<std::string>& classe) {
     auto it = c.lus->find(key);
     if (it == c.lus->end()) {
         auto text = read_state(*c.host, key);
         it = c.lus->emplace(key, text ? decode_reglages(*text) : std::nullopt).first;
     }
-    return it->second.value_or(reglages_par_defaut(current_class(c, tracked)));
+    return it->second.value_or(reglages_par_defaut(classe));
 }
 
-void clear_mark(const Host& host) {
-    if (host.mark_words) host.mark_words("", 0, 0);
+ReglagesLecture settings_of(const LectureCtx& c, bool tracked) {
+    if (tracked) c.version.get();
+    return stored_or_default(c, settings_key(c, tracked), current_class(c, tracked));
+}
+
+void store(const LectureCtx& c, const std::string& key, ReglagesLecture r) {
+    write_state(*c.host, key, encode_reglages(r));
+    (*c.lus)[key] = r;
+    c.version.update([](int& v) { ++v; });
+}
+
+void clear_mark(const LectureCtx& c) {
+    if (c.runtime) c.runtime->clear_highlight();
 }
 
 }  // namespace
@@ -79,11 +88,15 @@ void clear_mark(const Host& host) {
 ReglagesLecture LectureCtx::reglages() const { return settings_of(*this, true); }
 ReglagesLecture LectureCtx::reglages_actuels() const { return settings_of(*this, false); }
 
-void LectureCtx::regler(ReglagesLecture r) const {
-    const std::string key = settings_key(*this, false);
-    write_state(*host, key, encode_reglages(r));
-    (*lus)[key] = r;
-    version.update([](int& v) { ++v; });
+void LectureCtx::regler(ReglagesLecture r) const { store(*this, settings_key(*this, false), r); }
+
+ReglagesLecture LectureCtx::reglages_de(const std::optional<std::string>& pupil, const std::optional<std::string>& classe) const {
+    version.get();
+    return stored_or_default(*this, per_pupil_key(kLectureKey, pupil), classe);
+}
+
+void LectureCtx::regler_de(const std::optional<std::string>& pupil, ReglagesLecture r) const {
+    store(*this, per_pupil_key(kLectureKey, pupil), r);
 }
 
 void LectureCtx::lire(std::string id, std::vector<speech::Passage> passages) const {
@@ -101,12 +114,16 @@ void LectureCtx::lire(std::string id, std::vector<speech::Passage> passages) con
     const LectureCtx self = *this;
     SpeechReport report;
     report.mark = [self, marks = std::move(script.marks), scopes = std::move(scopes)](std::size_t k) {
-        if (k >= marks.size() || !self.host->mark_words) return;
+        if (k >= marks.size() || !self.runtime) return;
         const auto& m = marks[k];
-        self.host->mark_words(scopes[m.passage], m.first_word, m.last_word);
+        // Blocks are found when the mark comes: the page may have changed since the press.
+        if (ui::NodeId block = self.runtime->element_with("data-lu", scopes[m.passage]))
+            self.runtime->highlight(block, static_cast<int>(m.first_word), static_cast<int>(m.last_word));
+        else
+            self.runtime->clear_highlight();
     };
     report.end = [self, id](SpeechEnd how) {
-        clear_mark(*self.host);
+        clear_mark(self);
         if (self.en_cours.peek() == id) self.en_cours.set("");
         if (how == SpeechEnd::NoSound) {
             self.sans_son.set(true);
@@ -122,7 +139,7 @@ void LectureCtx::arreter() const {
     if (en_cours.peek().empty()) return;
     if (host->voice.stop) host->voice.stop();
     en_cours.set("");
-    clear_mark(*host);
+    clear_mark(*this);
 }
 
 LectureCtx& provide_lecture(const Host& host) {
@@ -131,14 +148,17 @@ LectureCtx& provide_lecture(const Host& host) {
     auto avis = use_signal<std::optional<std::pair<std::string, std::string>>>(std::nullopt);
     auto sans_son = use_signal(false);
     auto version = use_signal(0);
-    auto& ctx = provide_context(LectureCtx{&host, foyer, en_cours, avis, sans_son, version,
+    auto& ctx = provide_context(LectureCtx{&host, &current_runtime(), foyer, en_cours, avis, sans_son, version,
                                            std::make_shared<std::map<std::string, std::optional<ReglagesLecture>>>()});
     // Nothing goes on speaking once the household's screens are gone.
     use_effect([ctx] { return std::function<void()>([ctx] { ctx.arreter(); }); });
     return ctx;
 }
 
-Node Ecouter(std::string label, std::string id, std::vector<speech::Passage> passages) {
+namespace {
+
+// Both listen buttons: hooks of the component that calls it.
+Node listen_button(std::string label, std::string id, std::vector<speech::Passage> passages, bool in_margin) {
     auto* lecture = try_use_context<LectureCtx>();
     if (!lecture) return empty();
     const LectureCtx ctx = *lecture;
@@ -152,31 +172,35 @@ Node Ecouter(std::string label, std::string id, std::vector<speech::Passage> pas
                      std::function<void()>([ctx, id, passages = std::move(passages)] {
                          if (ctx.en_cours.peek() == id) return ctx.arreter();
                          ctx.lire(id, passages);
-                     }));
+                     }),
+                     in_margin);
 }
 
-Node ReglagesLectureView() {
+}  // namespace
+
+Node Ecouter(std::string label, std::string id, std::vector<speech::Passage> passages) {
+    return listen_button(std::move(label), std::move(id), std::move(passages), false);
+}
+
+Node EcouterEnMarge(std::string label, std::string id, std::vector<speech::Passage> passages) {
+    return listen_button(std::move(label), std::move(id), std::move(passages), true);
+}
+
+Node ReglagesLectureView(std::optional<std::string> pupil, std::optional<std::string> classe) {
     auto* lecture = try_use_context<LectureCtx>();
     if (!lecture) return empty();
     const LectureCtx ctx = *lecture;
-    const ReglagesLecture r = ctx.reglages();
-    auto toggle = [ctx](bool ReglagesLecture::*field) {
-        return [ctx, field](const std::string& v) {
-            ReglagesLecture next = ctx.reglages_actuels();
-            next.*field = v == "true";
-            ctx.regler(next);
-        };
+    const ReglagesLecture r = ctx.reglages_de(pupil, classe);
+    auto toggle = [ctx, pupil, classe](bool ReglagesLecture::*field) {
+        return std::function<void(bool)>([ctx, pupil, classe, field](bool on) {
+            ReglagesLecture next = ctx.reglages_de(pupil, classe);
+            next.*field = on;
+            ctx.regler_de(pupil, next);
+        });
     };
-    auto box = [](std::string caption, bool on, std::function<void(const std::string&)> change) {
-        return label({cls("inline-flex items-center gap-1.5")},
-                      input({type("checkbox"), flag("checked", on), cls("size-4 accent-nuit dark:accent-ciel"),
-                             on_change(std::move(change))}),
-                      text(std::move(caption)));
-    };
-    return div({cls("flex flex-wrap items-center gap-x-4 gap-y-1 text-muted-foreground text-xs"),
-                role("group"), aria("label", "Lecture à voix haute")},
-               box("Lire chaque question", r.lecture_auto, toggle(&ReglagesLecture::lecture_auto)),
-               box("Voix plus lente", r.lente, toggle(&ReglagesLecture::lente)));
+    return div({cls("flex flex-wrap items-center gap-x-6 gap-y-2"), role("group"), aria("label", "Lecture à voix haute")},
+               component(Switch, std::string("Lire chaque question"), r.lecture_auto, toggle(&ReglagesLecture::lecture_auto)),
+               component(Switch, std::string("Voix plus lente"), r.lente, toggle(&ReglagesLecture::lente)));
 }
 
 }  // namespace brindel

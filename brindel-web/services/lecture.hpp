@@ -13,6 +13,7 @@
 #include "host.hpp"
 #include "speech/diction.hpp"
 #include "ui/node.hpp"
+#include "ui/runtime.hpp"
 #include "ui/signal.hpp"
 
 namespace brindel {
@@ -39,6 +40,7 @@ struct FoyerCtx;
 
 struct LectureCtx {
     const Host* host;
+    ui::Runtime* runtime;  // where the words being read are marked
     const FoyerCtx* foyer;
     ui::Signal<std::string> en_cours;  // the reading being spoken ("" when silent)
     // A reading that could not be heard, and why (shown beside its button).
@@ -54,6 +56,10 @@ struct LectureCtx {
     ReglagesLecture reglages() const;
     ReglagesLecture reglages_actuels() const;  // the same, untracked (handlers, effects)
     void regler(ReglagesLecture r) const;
+    // Any child's settings (the parents' space sets each one's): tracked; no pupil is the
+    // computer's own settings.
+    ReglagesLecture reglages_de(const std::optional<std::string>& pupil, const std::optional<std::string>& classe) const;
+    void regler_de(const std::optional<std::string>& pupil, ReglagesLecture r) const;
 };
 
 // Provides the context, following the current pupil of the household (FoyerCtx).
@@ -62,8 +68,10 @@ LectureCtx& provide_lecture(const Host& host);
 // The "Écouter" button of a reading: a press starts or stops it; it stops when the button leaves
 // the page (the pupil leaves the screen, the next question comes).
 ui::Node Ecouter(std::string label, std::string id, std::vector<speech::Passage> passages);
+// The same in the right margin of a positioned block (ListenButton's in_margin).
+ui::Node EcouterEnMarge(std::string label, std::string id, std::vector<speech::Passage> passages);
 
-// The pupil's two switches: read each question by itself, slower voice.
-ui::Node ReglagesLectureView();
+// A child's two switches (see reglages_de): read each question by itself, slower voice.
+ui::Node ReglagesLectureView(std::optional<std::string> pupil, std::optional<std::string> classe);
 
 }  // namespace brindel

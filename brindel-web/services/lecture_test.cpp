@@ -25,7 +25,6 @@ struct FakeVoice {
     std::vector<Utterance> heard;
     SpeechReport report;
     int stops = 0;
-    std::vector<Said> marks;
 
     void attach(Host& host, bool with_voice = true) {
         if (with_voice) {
@@ -35,16 +34,13 @@ struct FakeVoice {
             };
             host.voice.stop = [this] { ++stops; };
         }
-        host.mark_words = [this](std::string_view scope, std::size_t first, std::size_t last) {
-            marks.push_back({std::string(scope), first, last});
-        };
     }
 };
 
 Node Board(const Host* host, Signal<bool> shown) {
     provide_lecture(*host);
     std::vector<speech::Passage> passages{{"question", "3 × 4 = ?"}, {"choix-0", "12"}};
-    return div({}, p({data("lu", "question")}, text("3 × 4 = ?")),
+    return div({}, p({data("lu", "question")}, text("3 × 4 = ?")), p({data("lu", "choix-0")}, text("12")),
                shown.get() ? component(Ecouter, std::string("Écouter la question"), std::string("q1"), passages) : empty());
 }
 
@@ -58,6 +54,13 @@ struct Fixture {
         app = std::make_unique<TestApp>(component(Board, static_cast<const Host*>(&service.host), shown));
     }
     Found button() const { return app->get_by_role("button", "Écouter la question"); }
+    // The block whose words are marked (by its data-lu) and the words.
+    std::optional<Said> marked() const {
+        if (!app->dom.highlight) return std::nullopt;
+        const auto& h = *app->dom.highlight;
+        return Said{Found(app.get(), h.id).attr("data-lu").value_or(""), static_cast<std::size_t>(h.first),
+                    static_cast<std::size_t>(h.last)};
+    }
 };
 
 TEST(Ecouter, ReadsTheQuestionMarksItsWordsAndIsFreeAgainAtTheEnd) {
@@ -72,10 +75,14 @@ TEST(Ecouter, ReadsTheQuestionMarksItsWordsAndIsFreeAgainAtTheEnd) {
 
     // Mark 4 is the blank of the prompt, mark 5 the first word of the first choice.
     f.voice.report.mark(4);
+    f.app->run_until_idle();
+    EXPECT_EQ(f.marked(), (Said{"question", 4, 4}));
     f.voice.report.mark(5);
+    f.app->run_until_idle();
+    EXPECT_EQ(f.marked(), (Said{"choix-0", 0, 0}));
     f.voice.report.end(SpeechEnd::Finished);
     f.app->run_until_idle();
-    EXPECT_EQ(f.voice.marks, (std::vector<Said>{{"question", 4, 4}, {"choix-0", 0, 0}, {"", 0, 0}}));
+    EXPECT_FALSE(f.app->dom.highlight);
     EXPECT_EQ(f.button().attr("aria-pressed"), "false");
     EXPECT_EQ(f.voice.stops, 0);
 }
@@ -91,7 +98,7 @@ TEST(Ecouter, ASecondPressOrLeavingStopsTheVoice) {
     f.shown.set(false);  // the button leaves the page (next question, another screen)
     f.app->run_until_idle();
     EXPECT_EQ(f.voice.stops, 2);
-    EXPECT_EQ(f.voice.marks.back(), (Said{"", 0, 0}));
+    EXPECT_FALSE(f.app->dom.highlight);
 }
 
 TEST(Ecouter, SaysWhenThereIsNoSound) {

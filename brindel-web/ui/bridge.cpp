@@ -4,10 +4,6 @@
 
 namespace brindel::ui {
 
-std::string mark_words_message(std::string_view scope, std::size_t first, std::size_t last) {
-    return nlohmann::json{{"type", "mark"}, {"scope", scope}, {"first", first}, {"last", last}}.dump();
-}
-
 Bridge::Bridge(Send send) : send_(std::move(send)) {}
 
 void Bridge::attach(Runtime& rt, History* history) {

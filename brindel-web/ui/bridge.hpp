@@ -5,12 +5,11 @@
 //   {"type":"edits","reset":false,"edits":[["el",3,"div"],["insert",0,3,0],…]}
 //       reset:true first empties the root container (sent after the page (re)loads).
 //       Page commands are edits too, applied in order: ["focus",id], ["scrolltop"],
-//       ["highlight",id,first,last], ["title","…"] (see Edit in runtime.hpp).
+//       ["highlight",id,first,last], ["title","…"] (see Edit in runtime.hpp). A highlight marks
+//       words first..last (white-separated, from 0) of the element's text without touching the
+//       layout, replacing the previous one; id 0 or first > last removes it.
 //   {"type":"location","mode":"push"|"replace"|"back","path":"/hall"}
 //       mirrors the native history in the page's history (back: the page goes back itself).
-//   {"type":"mark","scope":"question","first":2,"last":3}
-//       highlights words 2 to 3 (white-separated, from 0) of the element whose data-lu is
-//       "question", without touching the layout; an empty scope removes the highlight.
 // Page → native:
 //   {"type":"ready"}                               the script has started; the page is empty
 //   {"type":"event","id":12,"event":"click","value":""}
@@ -27,9 +26,6 @@
 #include "ui/runtime.hpp"
 
 namespace brindel::ui {
-
-// The message that highlights words being read aloud (see above).
-std::string mark_words_message(std::string_view scope, std::size_t first, std::size_t last);
 
 class Bridge {
 public:

@@ -81,17 +81,6 @@
     el.focus();
   }
 
-  // Words are elements numbered by a data-mot attribute; those in first..last get data-mot-lu.
-  function highlight(el, first, last) {
-    if (!el || el.nodeType !== 1) return;
-    var words = el.querySelectorAll("[data-mot]");
-    for (var i = 0; i < words.length; i++) {
-      var n = parseInt(words[i].getAttribute("data-mot"), 10);
-      if (n >= first && n <= last) words[i].setAttribute("data-mot-lu", "");
-      else words[i].removeAttribute("data-mot-lu");
-    }
-  }
-
   function apply(e) {
     var op = e[0];
     var n;
@@ -163,46 +152,39 @@
     }
   }
 
-  // Words read aloud: a highlight over a range of text, which never moves the layout. Words are
-  // counted as the native side counts them: runs of non-white characters of the block's text.
+  // Words being read: a highlight over a range of an element's text, which never moves the
+  // layout. Words are counted as the native side counts them: runs of non-white characters of
+  // the element's text. One at a time: a new mark replaces the last; no element clears it.
   var READING = "brindel-lu";
-  function markWords(message) {
-    var highlights = window.CSS && CSS.highlights;
+  function highlight(el, first, last) {
+    var highlights = window.CSS && window.CSS.highlights;
     var old = document.querySelectorAll(".brindel-lu-bloc");
     for (var i = 0; i < old.length; i++) old[i].classList.remove("brindel-lu-bloc");
     if (highlights) highlights.delete(READING);
-    if (!message.scope) return;
-    var scope = null;
-    var all = document.querySelectorAll("[data-lu]");
-    for (var k = 0; k < all.length; k++) {
-      if (all[k].getAttribute("data-lu") === message.scope) { scope = all[k]; break; }
-    }
-    if (!scope) return;
-    if (!highlights || typeof Highlight !== "function") {
-      scope.classList.add("brindel-lu-bloc");
+    if (!el || el.nodeType !== 1 || first > last) return;
+    if (!highlights || typeof window.Highlight !== "function") {
+      el.classList.add("brindel-lu-bloc");
       return;
     }
-    var walker = document.createTreeWalker(scope, NodeFilter.SHOW_TEXT, null);
+    var walker = document.createTreeWalker(el, window.NodeFilter.SHOW_TEXT, null);
     var word = -1, inWord = false, start = null, end = null;
-    for (var t = walker.nextNode(); t && word <= message.last; t = walker.nextNode()) {
+    for (var t = walker.nextNode(); t && word <= last; t = walker.nextNode()) {
       var s = t.nodeValue;
-      for (var c = 0; c < s.length && word <= message.last; c++) {
+      for (var c = 0; c < s.length && word <= last; c++) {
         var white = /\s/.test(s.charAt(c));
         if (!white && !inWord) {
           word += 1;
-          if (word === message.first) start = {node: t, offset: c};
+          if (word === first) start = {node: t, offset: c};
         }
-        if (!white && word >= message.first && word <= message.last) end = {node: t, offset: c + 1};
+        if (!white && word >= first && word <= last) end = {node: t, offset: c + 1};
         inWord = !white;
       }
     }
-    var range = null;
-    if (start && end) {
-      range = document.createRange();
-      range.setStart(start.node, start.offset);
-      range.setEnd(end.node, end.offset);
-    }
-    if (range) highlights.set(READING, new Highlight(range));
+    if (!start || !end) return;
+    var range = document.createRange();
+    range.setStart(start.node, start.offset);
+    range.setEnd(end.node, end.offset);
+    highlights.set(READING, new window.Highlight(range));
   }
 
   // ---- modal dialogs (aria-modal="true"): the keyboard stays inside while one is open, and
@@ -285,8 +267,6 @@
       if (first) performance.measure("first-screen-edits", {start: started, end: performance.now()});
     } else if (message.type === "location") {
       location(message);
-    } else if (message.type === "mark") {
-      markWords(message);
     }
   }
 

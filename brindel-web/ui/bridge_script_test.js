@@ -60,13 +60,6 @@ class FakeElement extends FakeNode {
   removeAttribute(n) { this.attributes.delete(n); }
   hasAttribute(n) { return this.attributes.has(n); }
   focus() { this.ownerDocument.activeElement = this; }
-  querySelectorAll(selector) {
-    assert.strictEqual(selector, "[data-mot]");
-    const out = [];
-    const walk = (n) => n.childNodes.forEach((c) => { if (c.nodeType === 1) { if (c.hasAttribute("data-mot")) out.push(c); walk(c); } });
-    walk(this);
-    return out;
-  }
   set innerHTML(html) { this.childNodes.forEach((c) => { c.parentNode = null; }); this.childNodes = []; this.rawHtml = html; }
   closest(selector) {
     assert.strictEqual(selector, "a[href]");
@@ -214,12 +207,29 @@ function fire(page, target, type, extra) {
 // scroll, highlighted words, title. A command on a node gone meanwhile does nothing.
 {
   let scrolled = 0;
-  const page = makePage((win) => { win.scrollTo = (x, y) => { assert.deepStrictEqual([x, y], [0, 0]); scrolled += 1; }; });
-  const edits = [["el", 1, "h1"], ["insert", 0, 1, 0], ["el", 2, "button"], ["insert", 0, 2, 0], ["el", 3, "p"]];
-  for (let w = 0; w < 4; w++) edits.push(["el", 10 + w, "span"], ["attr", 10 + w, "data-mot", String(w)], ["insert", 3, 10 + w, 0]);
-  edits.push(["insert", 0, 3, 0]);
+  const page = makePage((win, doc) => {
+    win.scrollTo = (x, y) => { assert.deepStrictEqual([x, y], [0, 0]); scrolled += 1; };
+    // The CSS Highlight API, as far as the script uses it.
+    win.CSS = {highlights: new Map()};
+    win.Highlight = class { constructor(range) { this.range = range; } };
+    win.NodeFilter = {SHOW_TEXT: 4};
+    doc.querySelectorAll = () => [];
+    doc.createRange = () => ({setStart(n, o) { this.start = [n.nodeValue, o]; }, setEnd(n, o) { this.end = [n.nodeValue, o]; }});
+    doc.createTreeWalker = (root, what) => {
+      assert.strictEqual(what, 4);
+      const texts = [];
+      const walk = (n) => n.childNodes.forEach((c) => { if (c.nodeType === 3) texts.push(c); else walk(c); });
+      walk(root);
+      let i = 0;
+      return {nextNode: () => texts[i++] || null};
+    };
+  });
+  // Words run across text nodes and elements: "quatre" is one word in two nodes.
+  const edits = [["el", 1, "h1"], ["insert", 0, 1, 0], ["el", 2, "button"], ["insert", 0, 2, 0], ["el", 3, "p"],
+    ["text", 10, "Trois  fois"], ["insert", 3, 10, 0], ["el", 11, "b"], ["text", 12, " qua"], ["insert", 11, 12, 0],
+    ["insert", 3, 11, 0], ["text", 13, "tre\nfont douze"], ["insert", 3, 13, 0], ["insert", 0, 3, 0]];
   page.bridge.receive({type: "edits", reset: true, edits});
-  const [h1, btn, para] = page.app.childNodes;
+  const [h1, btn] = page.app.childNodes;
   page.bridge.receive({type: "edits", reset: false, edits: [["focus", 1], ["title", "La leçon — Marvelin Brindel"], ["scrolltop"]]});
   assert.strictEqual(page.doc.activeElement, h1);
   assert.strictEqual(h1.getAttribute("tabindex"), "-1");
@@ -228,13 +238,21 @@ function fire(page, target, type, extra) {
   page.bridge.receive({type: "edits", reset: false, edits: [["focus", 2], ["focus", 99]]});
   assert.strictEqual(page.doc.activeElement, btn);
   assert.strictEqual(btn.getAttribute("tabindex"), null);
-  const lit = () => para.childNodes.filter((c) => c.hasAttribute("data-mot-lu")).map((c) => c.getAttribute("data-mot"));
+  const lit = () => {
+    const h = page.win.CSS.highlights.get("brindel-lu");
+    return h ? [h.range.start, h.range.end] : null;
+  };
   page.bridge.receive({type: "edits", reset: false, edits: [["highlight", 3, 1, 2]]});
-  assert.deepStrictEqual(lit(), ["1", "2"]);
-  page.bridge.receive({type: "edits", reset: false, edits: [["highlight", 3, 3, 3]]});
-  assert.deepStrictEqual(lit(), ["3"]);
-  page.bridge.receive({type: "edits", reset: false, edits: [["highlight", 3, 0, -1]]});
-  assert.deepStrictEqual(lit(), []);
+  assert.deepStrictEqual(lit(), [["Trois  fois", 7], ["tre\nfont douze", 3]]);
+  page.bridge.receive({type: "edits", reset: false, edits: [["highlight", 3, 4, 4]]});
+  assert.deepStrictEqual(lit(), [["tre\nfont douze", 9], ["tre\nfont douze", 14]]);
+  // Past the last word, an empty range or no element: no mark at all.
+  for (const cmd of [["highlight", 3, 5, 6], ["highlight", 3, 2, 1], ["highlight", 0, 0, -1]]) {
+    page.bridge.receive({type: "edits", reset: false, edits: [["highlight", 3, 0, 0]]});
+    assert.ok(lit());
+    page.bridge.receive({type: "edits", reset: false, edits: [cmd]});
+    assert.strictEqual(lit(), null, JSON.stringify(cmd));
+  }
 }
 
 console.log("bridge script: ok");

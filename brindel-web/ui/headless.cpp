@@ -282,8 +282,8 @@ void Dom::apply(const std::vector<Edit>& edits) {
             ++scrolls_to_top;
             break;
         case Edit::Op::Highlight: {
-            need(e.id, "highlight");
-            if (e.first > e.last) {
+            if (e.id != 0) need(e.id, "highlight");
+            if (e.id == 0 || e.first > e.last) {
                 highlight.reset();
             } else {
                 highlight = Highlight{e.id, e.first, e.last};
@@ -575,16 +575,18 @@ Found TestApp::get_by_class(std::string_view c) const {
     return all.front();
 }
 
-std::optional<Found> TestApp::query_by_test_id(std::string_view id) const {
+std::optional<Found> TestApp::query_by_attr(std::string_view name, std::string_view value) const {
     std::vector<Found> out;
     walk(dom.root(), [&](const DomNode& n) {
-        const std::string* v = n.attr("data-testid");
-        if (v && *v == id) out.emplace_back(this, n.id);
+        const std::string* v = n.attr(name);
+        if (v && *v == value) out.emplace_back(this, n.id);
     });
-    if (out.size() > 1) fail("more than one element with the test id " + std::string(id));
+    if (out.size() > 1) fail("more than one element with " + std::string(name) + "=" + std::string(value));
     if (out.empty()) return std::nullopt;
     return out.front();
 }
+
+std::optional<Found> TestApp::query_by_test_id(std::string_view id) const { return query_by_attr("data-testid", id); }
 
 Found TestApp::get_by_test_id(std::string_view id) const {
     auto f = query_by_test_id(id);

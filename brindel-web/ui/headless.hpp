@@ -118,6 +118,8 @@ public:
     Found get_by_class(std::string_view cls) const;
     Found get_by_test_id(std::string_view id) const;
     std::optional<Found> query_by_test_id(std::string_view id) const;
+    // The element whose attribute `name` is `value` (data-lu, …); more than one throws.
+    std::optional<Found> query_by_attr(std::string_view name, std::string_view value) const;
 
     // ---- events, each followed by running the loop until idle ----------------------------
     // Clicking a disabled button does nothing; clicking a submit button inside a form also

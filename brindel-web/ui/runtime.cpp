@@ -879,6 +879,30 @@ void Runtime::highlight(NodeId id, int first, int last) {
     schedule_flush();
 }
 
+void Runtime::clear_highlight() {
+    edits_.push_back({Edit::Op::Highlight, 0, 0, 0, {}, {}, 0, -1});
+    schedule_flush();
+}
+
+namespace {
+const Mounted* element_with_attr(const Mounted& m, std::string_view name, std::string_view value) {
+    if (m.kind == Mounted::Kind::Element && m.id != root_id) {
+        for (const auto& a : m.attrs)
+            if (a.name == name && a.value == value) return &m;
+    }
+    for (const auto& c : m.children) {
+        if (const Mounted* f = element_with_attr(*c, name, value)) return f;
+    }
+    return nullptr;
+}
+}  // namespace
+
+NodeId Runtime::element_with(std::string_view name, std::string_view value) const {
+    if (!root_) return 0;
+    const Mounted* m = element_with_attr(*root_, name, value);
+    return m ? m->id : 0;
+}
+
 void Runtime::set_title(std::string title) {
     if (title == title_) return;
     title_ = std::move(title);

@@ -43,7 +43,7 @@ struct Edit {
         // Page commands, applied in order with the edits (they change no node):
         Focus,      // id: gives it the keyboard focus (a node that cannot take it is made focusable)
         ScrollTop,  // scrolls the page to its top
-        Highlight,  // id, first, last: marks its words numbered first..last (first > last: none)
+        Highlight,  // id, first, last: marks its words first..last (first > last or id 0: none)
         Title,      // value: the page's title (the window's follows)
     };
     Op op;
@@ -320,7 +320,14 @@ public:
     // ---- page commands (see Edit), sent with the next batch ----
     void focus(NodeId id);  // unknown ids are ignored
     void scroll_to_top();
+    // Marks words first..last (white-separated, from 0) of an element's text without moving the
+    // layout; one mark at a time, so a new one replaces the last. first > last clears it, and
+    // so does a clear with no element.
     void highlight(NodeId id, int first, int last);
+    void clear_highlight();
+    // The first mounted element whose attribute `name` is `value` (0: none), for marks that
+    // name a page block rather than hold a ref to it.
+    NodeId element_with(std::string_view name, std::string_view value) const;
     void set_title(std::string title);
     const std::string& title() const { return title_; }
     // Focuses the page's first h1 as soon as one is shown (at once, or after later renders)
