@@ -206,11 +206,16 @@ Bilan bilan_of(const Traces& traces, const BilanOptions& o) {
     }
 
     Bilan b;
+    // A year of work lies mostly before the 30 days and the period: stored times are compared as
+    // text, and only the others are read.
+    const std::string counted_from = stored_time(std::min(first, today - 29) * kDayMs - offset);
+    const std::string counted_to = stored_time((today + 1) * kDayMs - offset);
     for (const auto& [key, list] : carnet.attempts) {
         auto k = split_item_key(key);
         if (!k || list.empty()) continue;
         if (k->kind == "lesson") ++subject_of(*k).pratiquees;
         for (const auto& a : list) {
+            if (in_stored_form(a.at) && (a.at < counted_from || a.at >= counted_to)) continue;
             auto at = parse_iso_utc(a.at);
             if (!at) continue;
             const std::int64_t day = floor_div(*at + offset, kDayMs);
@@ -277,6 +282,7 @@ Bilan bilan_of(const Traces& traces, const BilanOptions& o) {
     // The questions missed over the period, from the journal; an exercise it has nothing of
     // over the period keeps the notebook's count.
     std::unordered_map<QuestionKey, QuestionTally, QuestionHash> questions;
+    questions.reserve(1024);
     // Most of a long journal lies before the period: its stored times are compared as text
     // rather than read one by one.
     const std::string period_start = stored_time(first * kDayMs - offset);
