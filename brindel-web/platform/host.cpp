@@ -211,9 +211,16 @@ LocalTutor::~LocalTutor() {
 }
 
 void LocalTutor::build(const Loop& loop, std::function<Answer()> make) {
-    const std::uint64_t generation = ++generation_;
+    ++generation_;
+    answer_ = nullptr;
+    make_ = std::move(make);
+    if (!waiting_.empty()) start(loop);
+}
+
+void LocalTutor::start(const Loop& loop) {
+    const std::uint64_t generation = generation_;
     std::weak_ptr<LocalTutor> self = weak_from_this();
-    workers_.emplace_back([loop, make = std::move(make), self, generation] {
+    workers_.emplace_back([loop, make = std::exchange(make_, nullptr), self, generation] {
         auto answer = std::make_shared<Answer>();
         try {
             *answer = make();
@@ -232,13 +239,18 @@ void LocalTutor::build(const Loop& loop, std::function<Answer()> make) {
 
 void LocalTutor::install(const Loop& loop, Answer answer) {
     ++generation_;
+    make_ = nullptr;
     answer_ = std::move(answer);
     answer_waiting(loop);
 }
 
 void LocalTutor::ask(const Loop& loop, std::string json_body, std::function<void(PibouResult)> done) {
     waiting_.emplace_back(std::move(json_body), std::move(done));
-    if (answer_) answer_waiting(loop);
+    if (answer_) {
+        answer_waiting(loop);
+    } else if (make_) {
+        start(loop);
+    }
 }
 
 void LocalTutor::answer_waiting(const Loop& loop) {

@@ -58,7 +58,8 @@ using PibouResult = std::variant<HttpResponse, TransportError>;
 
 // The tutor of a base address that names no service (a file one): the client reads the sheets
 // and installs a function that answers a question body with the reply text. Questions asked
-// before it is installed wait for it. Shared by every copy of the host; used on the UI thread,
+// before it is installed wait for it. A build waits for the first question: most sessions never
+// ask one, and the start-up is left the memory and the processor time. Shared by every copy of the host; used on the UI thread,
 // except for the builds it runs on its own worker threads.
 class LocalTutor : public std::enable_shared_from_this<LocalTutor> {
 public:
@@ -69,8 +70,8 @@ public:
     LocalTutor& operator=(const LocalTutor&) = delete;
     ~LocalTutor();
 
-    // Runs `make` on a worker thread and installs its result through the loop, unless a later
-    // build or install came first.
+    // Runs `make` on a worker thread once a question is asked (at once if one waits) and installs
+    // its result through the loop, unless a later build or install came first.
     void build(const Loop& loop, std::function<Answer()> make);
     // Installs an answering function now; waiting questions get their reply through the loop.
     void install(const Loop& loop, Answer answer);
@@ -78,8 +79,10 @@ public:
 
 private:
     void answer_waiting(const Loop& loop);
+    void start(const Loop& loop);
 
     Answer answer_;
+    std::function<Answer()> make_;  // a build not started yet
     std::uint64_t generation_ = 0;
     std::vector<std::pair<std::string, std::function<void(PibouResult)>>> waiting_;
     std::vector<std::thread> workers_;

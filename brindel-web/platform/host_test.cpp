@@ -413,6 +413,19 @@ TEST(Pibou, FileBaseAddressAsksTheLocalTutorWithoutAnyRequest) {
     f.manual.run_ready();
     EXPECT_EQ(replies, (std::vector<std::string>{"re:first", "re:second"}));
 
+    // A build waits for a question: nothing is read while nobody asks.
+    std::atomic<bool> built = false;
+    f.host.local_tutor->build(f.host.loop, [&built] {
+        built = true;
+        return LocalTutor::Answer([](std::string_view b) { return "new:" + std::string(b); });
+    });
+    f.manual.run_until([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_FALSE(built);
+    ask("third");
+    ASSERT_TRUE(f.manual.run_until([&] { return replies.size() == 3; }));
+    EXPECT_TRUE(built);
+    EXPECT_EQ(replies.back(), "new:third");
+
     // A build that finishes after a newer install does not replace it.
     std::promise<void> release;
     auto gate = release.get_future().share();
@@ -420,10 +433,14 @@ TEST(Pibou, FileBaseAddressAsksTheLocalTutorWithoutAnyRequest) {
         gate.wait();
         return LocalTutor::Answer([](std::string_view) { return std::string("stale"); });
     });
+    ask("fourth");  // starts the build, which the gate holds
+    f.manual.run_ready();
     f.host.local_tutor->install(f.host.loop, [](std::string_view) { return std::string("fresh"); });
+    f.manual.run_ready();
+    EXPECT_EQ(replies.back(), "fresh");
     release.set_value();
     f.manual.run_until([] { return false; }, std::chrono::milliseconds(200));
-    ask("third");
+    ask("fifth");
     f.manual.run_ready();
     EXPECT_EQ(replies.back(), "fresh");
     EXPECT_TRUE(service.seen().empty());
