@@ -310,27 +310,7 @@ std::size_t fold_non_ascii(std::string_view text, std::size_t i, std::string& wo
 std::vector<std::string> folded_words(std::string_view text) {
     std::vector<std::string> words;
     std::string word;
-    std::string scratch;
-    bool held = false;  // a group space is pending: it joins only a digit
-    each_char(text, [&](utf8proc_int32_t c) {
-        if (is_group_space_after(c, word)) {
-            held = true;
-            return;
-        }
-        if (held && !is_digit(c) && !word.empty()) {
-            words.push_back(std::move(word));
-            word.clear();
-        }
-        held = false;
-        scratch.clear();
-        if (fold_char(c, scratch)) {
-            word += scratch;
-        } else if (!word.empty()) {
-            words.push_back(std::move(word));
-            word.clear();
-        }
-    });
-    if (!word.empty()) words.push_back(std::move(word));
+    for_each_folded_word(text, word, [&](std::string_view w) { words.emplace_back(w); });
     return words;
 }
 
