@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace brindel::probe {
 
@@ -40,18 +41,24 @@ inline long parent_of(const std::string& pid) {
     return ppid;
 }
 
-// This process and its direct children (the web and network processes).
-inline long tree_peak_kib() {
-    long self = static_cast<long>(::getpid());
-    long total = peak_kib(std::to_string(self));
+// This process and its direct children (the web and network processes), as /proc names.
+inline std::vector<std::string> process_tree() {
+    const long self = static_cast<long>(::getpid());
+    std::vector<std::string> pids{std::to_string(self)};
     if (DIR* d = ::opendir("/proc")) {
         while (dirent* e = ::readdir(d)) {
             std::string name = e->d_name;
             if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-            if (parent_of(name) == self) total += peak_kib(name);
+            if (parent_of(name) == self) pids.push_back(std::move(name));
         }
         ::closedir(d);
     }
+    return pids;
+}
+
+inline long tree_peak_kib() {
+    long total = 0;
+    for (const auto& pid : process_tree()) total += peak_kib(pid);
     return total;
 }
 
@@ -69,16 +76,7 @@ inline void print_cpu_times() {
         std::printf("trace cpu %s %ld %ld\n", all.substr(open + 1, close - open - 1).c_str(),
                     static_cast<long>((utime + stime) * 1000 / tick), peak_kib(pid));
     };
-    const long self = static_cast<long>(::getpid());
-    line(std::to_string(self));
-    if (DIR* d = ::opendir("/proc")) {
-        while (dirent* e = ::readdir(d)) {
-            std::string name = e->d_name;
-            if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-            if (parent_of(name) == self) line(name);
-        }
-        ::closedir(d);
-    }
+    for (const auto& pid : process_tree()) line(pid);
 }
 
 // Prints the first-paint time and peak memory, once.
