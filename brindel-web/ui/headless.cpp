@@ -78,21 +78,6 @@ void gather_text(const DomNode& n, std::string& out) {
     for (const DomNode* c : n.children) gather_text(*c, out);
 }
 
-std::string collapse(std::string_view s) {
-    std::string out;
-    bool space = false;
-    for (char c : s) {
-        if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
-            space = !out.empty();
-        } else {
-            if (space) out += ' ';
-            space = false;
-            out += c;
-        }
-    }
-    return out;
-}
-
 void print(const DomNode& n, std::string& out) {
     if (n.is_text) {
         out += escape_html(n.text);
@@ -312,7 +297,7 @@ std::string Dom::outer_html(const DomNode& n) {
 std::string Dom::text_of(const DomNode& n) {
     std::string raw;
     gather_text(n, raw);
-    return collapse(raw);
+    return collapse_whitespace(raw);
 }
 
 // ---- Found ----------------------------------------------------------------------------------

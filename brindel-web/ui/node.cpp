@@ -158,6 +158,21 @@ Node element(std::string tag, Props props, std::vector<Node> children) {
     return n;
 }
 
+std::string collapse_whitespace(std::string_view s) {
+    std::string out;
+    bool space = false;
+    for (char c : s) {
+        if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
+            space = !out.empty();
+        } else {
+            if (space) out += ' ';
+            space = false;
+            out += c;
+        }
+    }
+    return out;
+}
+
 std::string escape_html(std::string_view s) {
     std::string out;
     out.reserve(s.size());

@@ -276,4 +276,7 @@ Node component(Node (*fn)(P...), A&&... args) {
 // Escaping for HTML text and attribute values (& < > ").
 std::string escape_html(std::string_view s);
 
+// Text as a page shows it: runs of white space as one space, none at either end.
+std::string collapse_whitespace(std::string_view s);
+
 }  // namespace brindel::ui

@@ -929,20 +929,6 @@ void gather_text(const Mounted& m, std::string& out) {
     for (const auto& c : m.children) gather_text(*c, out);
 }
 
-std::string collapsed(const std::string& s) {
-    std::string out;
-    bool space = false;
-    for (char c : s) {
-        if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
-            space = !out.empty();
-        } else {
-            if (space) out += ' ';
-            space = false;
-            out += c;
-        }
-    }
-    return out;
-}
 }  // namespace
 
 void Runtime::resolve_heading() {
@@ -952,7 +938,7 @@ void Runtime::resolve_heading() {
     std::string heading;
     gather_text(*h1, heading);
     edits_.push_back({Edit::Op::Focus, h1->id, 0, 0, {}, {}});
-    set_title(title_of(collapsed(heading)));
+    set_title(title_of(collapse_whitespace(heading)));
 }
 
 void focus_node(const NodeRef& r) { current_runtime().focus(r.id()); }
