@@ -13,6 +13,15 @@
 namespace brindel {
 
 ui::Node Icon(std::string name, std::optional<std::string> classes);
+
+// The screens' two kinds of action button: the main one (night blue, sky blue in the dark) and
+// the outlined one beside it.
+inline constexpr const char* kDarkButton =
+    "flex h-11 items-center justify-center gap-2 rounded-md bg-nuit px-5 font-semibold text-white "
+    "hover:bg-nuit-survol dark:bg-ciel dark:text-nuit-profonde";
+inline constexpr const char* kOutlinedButton =
+    "flex h-11 items-center justify-center gap-2 rounded-md border border-input bg-card px-4 font-medium "
+    "hover:bg-muted";
 ui::Node ProgressBar(unsigned value, unsigned max, std::optional<std::string> track);
 ui::Node Visuel(RenderedFigure figure, std::optional<std::string> classes);
 

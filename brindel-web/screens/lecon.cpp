@@ -85,12 +85,6 @@ namespace {
 
 constexpr const char* kCard = "rounded-2xl border bg-card p-5 shadow-sm sm:p-6";
 constexpr const char* kOverline = "font-semibold text-[11px] text-or-sombre-survol uppercase tracking-[0.18em] dark:text-or";
-constexpr const char* kDarkButton =
-    "flex h-11 items-center justify-center gap-2 rounded-md bg-nuit px-5 font-semibold text-white "
-    "hover:bg-nuit-survol dark:bg-ciel dark:text-nuit-profonde";
-constexpr const char* kOutlinedButton =
-    "flex h-11 items-center justify-center gap-2 rounded-md border border-input bg-card px-4 font-medium "
-    "hover:bg-muted";
 
 Node arrow(const char* name) { return component(Icon, std::string(name), std::optional<std::string>("size-4 shrink-0")); }
 

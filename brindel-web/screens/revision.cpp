@@ -35,13 +35,6 @@ std::string next_review_text(std::int64_t day, std::int64_t today) {
 
 namespace {
 
-constexpr const char* kDarkButton =
-    "flex h-11 items-center justify-center gap-2 rounded-md bg-nuit px-5 font-semibold text-white "
-    "hover:bg-nuit-survol dark:bg-ciel dark:text-nuit-profonde";
-constexpr const char* kOutlinedButton =
-    "flex h-11 items-center justify-center gap-2 rounded-md border border-input bg-card px-4 font-medium "
-    "hover:bg-muted";
-
 Node arrow(const char* name) { return component(Icon, std::string(name), std::optional<std::string>("size-4 shrink-0")); }
 
 std::string lessons_text(std::size_t n) { return n == 1 ? std::string("1 leçon") : fmt::format("{} leçons", n); }
