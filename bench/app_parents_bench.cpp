@@ -50,7 +50,9 @@ std::pair<std::string, std::vector<std::string>> largest_level(const CurriculumD
 
 // 5,000 attempts over the last 365 days, on the level's lessons, in time order per lesson.
 Carnet year_of_work(const std::vector<std::string>& lessons) {
-    std::mt19937 rng(7);
+    // 64 bits: a year in milliseconds is more than a 32-bit draw reaches (it would crowd the
+    // work into the last 50 days).
+    std::mt19937_64 rng(7);
     Carnet c;
     for (int i = 0; i < 5000; ++i) {
         const std::int64_t at = kNow - static_cast<std::int64_t>(rng() % (365ull * 86'400'000ull));
@@ -123,8 +125,12 @@ void BM_BilanPrintableReport(benchmark::State& state) {
 }
 BENCHMARK(BM_BilanPrintableReport)->Unit(benchmark::kMicrosecond);
 
-// Reading back a year of answers from the journal file, as the parents' space does when it opens.
+// Reading back a year of answers from the journal file, whole (argument 0) or from the last N
+// days on, as the parents' space does when it opens on a period.
 void BM_JournalRead(benchmark::State& state) {
+    const int days = static_cast<int>(state.range(0));
+    std::optional<std::int64_t> since;
+    if (days > 0) since = kNow - std::int64_t{days} * 86'400'000;
     const auto [level, lessons] = largest_level(pack_curriculum());
     const auto journal = journal_of(year_of_work(lessons));
     testing::ScriptedHost service;
@@ -134,7 +140,7 @@ void BM_JournalRead(benchmark::State& state) {
     for (const auto& e : journal) append_journal(service.host, std::nullopt, e);
     std::size_t read_back = 0;
     for (auto _ : state) {
-        auto read = read_journal(service.host, std::nullopt);
+        auto read = read_journal(service.host, std::nullopt, since);
         read_back = read.size();
         benchmark::DoNotOptimize(read);
     }
@@ -142,7 +148,7 @@ void BM_JournalRead(benchmark::State& state) {
     std::error_code ec;
     fs::remove_all(roaming, ec);
 }
-BENCHMARK(BM_JournalRead)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_JournalRead)->Arg(0)->Arg(30)->Unit(benchmark::kMicrosecond);
 
 Node Root(const Host* host, History* history) {
     provide_context(HostCtx{host});

@@ -144,6 +144,32 @@ TEST(Famille, TwoChildrenOpenOnTheChooserAndEachSeesOnlyItsOwnNotebook) {
     EXPECT_EQ(load_carnet(f.service.host, per_pupil_key(kCarnetKey, std::string("eleve-lea"))).attempts.size(), 1u);
 }
 
+// The view reads the journal of its period only: a longer period reads further back, and a child
+// picked afterwards is read for the period chosen.
+TEST(Famille, ALongerPeriodBringsBackOlderMistakes) {
+    Famille f;
+    f.seed_pupils(kTwoChildren);
+    for (const auto* pupil : {"eleve-lea", "eleve-tom"}) {
+        Carnet c;
+        c.attempts["6e/maths/lesson/fr-1"].push_back(LessonAttempt{"2026-10-16T08:00:00.000Z", 1, 1, 60});
+        f.seed_notebook(pupil, c);
+        ASSERT_TRUE(append_journal(f.service.host, std::string(pupil),
+                                   {"2026-10-16T08:00:00.000Z", "6e/maths/lesson/fr-1", 7, 0, "1/2 + 1/2 = ?", "1", "2/4", false}));
+    }
+    f.start();
+    f.app->click(f.app->get_by_text("Léa"));
+    f.settle();
+    f.go("/parents");
+    EXPECT_FALSE(f.app->query_by_text("1/2 + 1/2 = ?")) << "two months ago, outside the 30 days";
+    f.app->change(f.app->get_by_label("Période"), "90");
+    f.app->get_by_text("1/2 + 1/2 = ?");
+    f.app->change(f.app->get_by_label("Période"), "7");
+    EXPECT_FALSE(f.app->query_by_text("1/2 + 1/2 = ?"));
+    f.app->change(f.app->get_by_label("Période"), "365");
+    f.app->click(f.app->get_by_role("button", "Tom"));
+    f.app->get_by_text("1/2 + 1/2 = ?");
+}
+
 // Reading aloud is set once for each child in the parents' space: a CE1 child hears each
 // question by default, a 6e child does not, and changing one child's leaves the other's.
 TEST(Famille, EachChildsReadingSettingsAreSetInTheParentsSpace) {

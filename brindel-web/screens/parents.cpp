@@ -435,8 +435,8 @@ Node CodeParent() {
         message.get().empty() ? empty() : p({role("status")}, text(message.get())));
 }
 
-// What the figures need of a child besides the live notebook, read from the store once when the
-// child is picked: nothing is answered while the parents look.
+// What the figures need of a child besides the live notebook, read from the store when the child
+// or the period is picked: nothing is answered while the parents look.
 struct Lu {
     std::shared_ptr<const Carnet> carnet;  // another child's notebook; the current one's is live
     std::vector<JournalEntry> journal;
@@ -445,16 +445,20 @@ struct Lu {
 
 struct Vu {
     std::optional<std::string> id;
+    int days = 0;  // the period the journal was read for
     std::shared_ptr<const Lu> lu;
     bool operator==(const Vu&) const = default;
 };
 
-Vu read_child(const Host& host, const std::optional<std::string>& id, const std::optional<std::string>& current) {
+Vu read_child(const Host& host, const std::optional<std::string>& id, const std::optional<std::string>& current, int days) {
     auto lu = std::make_shared<Lu>();
     if (id != current) lu->carnet = std::make_shared<const Carnet>(load_carnet(host, per_pupil_key(kCarnetKey, id)));
-    lu->journal = read_journal(host, id);
+    // A year of answers lies mostly before a short period: only the period's are read, with a day
+    // to spare for the family's time zone (the figures count from its midnight).
+    constexpr std::int64_t kDayMs = 86'400'000;
+    lu->journal = read_journal(host, id, now_millis(host) - (std::int64_t{days} + 1) * kDayMs);
     lu->tests = load_tests(host, id);
-    return Vu{id, std::move(lu)};
+    return Vu{id, days, std::move(lu)};
 }
 
 Node VueParents() {
@@ -466,8 +470,8 @@ Node VueParents() {
     const auto current = foyer.eleve_courant();
     auto initial = current ? current : (pupils.empty() ? std::nullopt : std::optional<std::string>(pupils.front().id));
     // The child looked at, and what was read of it.
-    auto vu = current_scope().slot<Signal<Vu>>([&] { return Signal<Vu>(read_child(*host, initial, current)); });
     auto days = use_signal(30);
+    auto vu = current_scope().slot<Signal<Vu>>([&] { return Signal<Vu>(read_child(*host, initial, current, days.get())); });
     auto print_state = use_signal(std::string());
 
     const Vu& shown = vu.get();
@@ -492,8 +496,8 @@ Node VueParents() {
         tabs.push_back(keyed(e.id, button({type("button"), aria("pressed", on ? "true" : "false"),
                                            cls(on ? "flex items-center gap-2 rounded-full border-2 border-or bg-or/10 py-1 pr-4 pl-1"
                                                   : "flex items-center gap-2 rounded-full border bg-card py-1 pr-4 pl-1 hover:bg-muted/40"),
-                                           on_click([vu, host, id = e.id, current] {
-                                               vu.set(read_child(*host, id, current));
+                                           on_click([vu, days, host, id = e.id, current] {
+                                               vu.set(read_child(*host, id, current, days.get()));
                                            })},
                                           component(Avatar, e.avatar.value_or(""), std::string("size-8")),
                                           span({cls("font-semibold")}, text(e.firstName)))));
@@ -547,9 +551,11 @@ Node VueParents() {
         div({cls("flex flex-wrap items-end gap-3")},
             div({cls("flex flex-col gap-1")}, label({for_("bilan-periode"), cls("font-semibold text-sm")}, text("Période")),
                 select({id("bilan-periode"), cls("rounded-lg border bg-background px-3 py-2 text-sm"),
-                        on_change([days](const std::string& v) {
+                        on_change([days, vu, host, current](const std::string& v) {
                             int d = std::atoi(v.c_str());
-                            if (d > 0) days.set(d);
+                            if (d <= 0) return;
+                            if (d > vu.get().days) vu.set(read_child(*host, vu.get().id, current, d));
+                            days.set(d);
                         })},
                        std::move(period_options))),
             button({type("button"), cls("rounded-full bg-nuit px-5 py-2 font-semibold text-sm text-white hover:opacity-90"),

@@ -273,7 +273,35 @@ bool append_journal(const Host& host, const std::optional<std::string>& pupil, c
     return true;
 }
 
-std::vector<JournalEntry> read_journal(const Host& host, const std::optional<std::string>& pupil) {
+namespace {
+
+// Where the first line at or after `since` (a stored time) starts. Lines are appended in time
+// order, each beginning with its stored time, so the older ones are passed over by bisection
+// rather than parsed; a line of another form counts as not older, which can only keep more.
+std::size_t first_line_since(std::string_view text, std::string_view since) {
+    std::vector<std::size_t> starts;
+    starts.reserve(text.size() / 128);
+    for (std::size_t at = 0; at < text.size();) {
+        starts.push_back(at);
+        const std::size_t end = text.find('\n', at);
+        at = end == std::string_view::npos ? text.size() : end + 1;
+    }
+    constexpr std::string_view head = R"({"at":")";
+    auto older = [&](std::size_t start) {
+        const std::string_view line = text.substr(start);
+        if (!line.starts_with(head)) return false;
+        const std::string_view at = line.substr(head.size(), since.size());
+        return at.size() == since.size() && line.size() > head.size() + since.size() &&
+               line[head.size() + since.size()] == '"' && at < since;
+    };
+    auto it = std::partition_point(starts.begin(), starts.end(), older);
+    return it == starts.end() ? text.size() : *it;
+}
+
+}  // namespace
+
+std::vector<JournalEntry> read_journal(const Host& host, const std::optional<std::string>& pupil,
+                                       std::optional<std::int64_t> since_ms) {
     std::vector<JournalEntry> out;
     auto path = journal_path(host, pupil);
     if (!path) return out;
@@ -288,7 +316,8 @@ std::vector<JournalEntry> read_journal(const Host& host, const std::optional<std
     in.read(text.data(), static_cast<std::streamsize>(file_size));
     const auto size = static_cast<std::size_t>(in.gcount());
     simdjson::dom::parser parser;
-    for (std::size_t at = 0; at < size;) {
+    const std::size_t from = since_ms ? first_line_since(std::string_view(text.data(), size), iso_utc(*since_ms)) : 0;
+    for (std::size_t at = from; at < size;) {
         const std::size_t end = std::min(text.find('\n', at), size);
         const char* line = text.data() + at;
         const std::size_t length = end - at;

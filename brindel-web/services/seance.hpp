@@ -107,7 +107,9 @@ struct JournalBound {
 
 bool append_journal(const Host& host, const std::optional<std::string>& pupil, const JournalEntry& entry,
                     const JournalBound& bound = {});
-// Every readable line, oldest first; a torn or foreign line is skipped.
-std::vector<JournalEntry> read_journal(const Host& host, const std::optional<std::string>& pupil);
+// Every readable line, oldest first; a torn or foreign line is skipped. With `since_ms`, the
+// lines before that time are passed over unread (a line written out of time order may still come).
+std::vector<JournalEntry> read_journal(const Host& host, const std::optional<std::string>& pupil,
+                                       std::optional<std::int64_t> since_ms = std::nullopt);
 
 }  // namespace brindel
