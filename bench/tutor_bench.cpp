@@ -38,10 +38,13 @@ std::shared_ptr<const brindel::Engine> four_packs() {
     return engine;
 }
 
+// The argument is the number of threads (0: the machine's); wall-clock time, since the work is
+// shared between threads.
 void index_of(benchmark::State& state, const std::shared_ptr<const brindel::Engine>& engine) {
     if (!engine) return state.SkipWithError("the pack does not build");
+    const auto threads = static_cast<unsigned>(state.range(0));
     for (auto _ : state) {
-        auto index = brindel::build_tutor_index(*engine);
+        auto index = brindel::build_tutor_index(*engine, threads);
         benchmark::DoNotOptimize(index);
     }
     const auto size = brindel::tutor_index_size(*brindel::build_tutor_index(*engine));
@@ -51,10 +54,10 @@ void index_of(benchmark::State& state, const std::shared_ptr<const brindel::Engi
 }
 
 void BM_TutorIndex(benchmark::State& state) { index_of(state, pack_engine()); }
-BENCHMARK(BM_TutorIndex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TutorIndex)->ArgName("threads")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_TutorIndexFourPacks(benchmark::State& state) { index_of(state, four_packs()); }
-BENCHMARK(BM_TutorIndexFourPacks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TutorIndexFourPacks)->ArgName("threads")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_SheetBlocksBaseline(benchmark::State& state) {
     const auto engine = pack_engine();

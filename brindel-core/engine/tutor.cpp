@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <future>
 #include <memory>
 #include <span>
+#include <thread>
 #include <unordered_set>
 
 #include <fmt/format.h>
@@ -290,22 +292,19 @@ std::size_t word_count(std::string_view text) {
 
 }  // namespace
 
-std::shared_ptr<const TutorIndex> build_tutor_index(const Engine& engine) {
-    auto index = std::make_shared<TutorIndex>();
-    for (const auto& level : engine.programme.levels) {
-        index->level_labels[level.key] = level.label;
-        for (const auto& subject : level.subjects)
-            index->subject_titles[fmt::format("{}/{}", level.key, subject.key)] = subject.title;
-    }
-    // Sheets in a fixed order (scope, then the programme's lesson order, then code): ties always
-    // break the same way, and the lessons of a scope or a level sit side by side.
-    struct Sheet {
-        const std::string* scope;
-        const std::string* code;
-        const FicheDoc* fiche;
-        std::size_t rank;
-        const std::string* title;
-    };
+namespace {
+
+struct Sheet {
+    const std::string* scope;
+    const std::string* code;
+    const FicheDoc* fiche;
+    std::size_t rank;
+    const std::string* title;
+};
+
+// Sheets in a fixed order (scope, then the programme's lesson order, then code): ties always
+// break the same way, and the lessons of a scope or a level sit side by side.
+std::vector<Sheet> sheets_in_order(const Engine& engine) {
     std::vector<Sheet> sheets;
     for (const auto& [scope, by_code] : engine.fiches) {
         const auto* lessons = lessons_of(engine, scope);
@@ -327,23 +326,34 @@ std::shared_ptr<const TutorIndex> build_tutor_index(const Engine& engine) {
         if (a.rank != b.rank) return a.rank < b.rank;
         return *a.code < *b.code;
     });
+    return sheets;
+}
 
+// The lessons, passages and terms of a run of consecutive sheets, numbered from 0 as if they were
+// the whole pack; `postings` in passage order.
+struct IndexPart {
+    TutorIndex index;
+    std::vector<std::pair<std::uint32_t, Posting>> postings;
+};
+
+IndexPart index_sheets(const Engine& engine, std::span<const Sheet> sheets) {
+    IndexPart part;
+    TutorIndex& index = part.index;
     Scratch scratch;
     // Room for what the sheets will give, from their size (about a passage per 100 bytes and a
     // posting per 8), so that the large arrays are not copied as they grow.
     std::size_t markdown_bytes = 0;
     for (const auto& s : sheets) markdown_bytes += s.fiche->markdown.size();
-    index->passages.reserve(markdown_bytes / 96 + 16);
+    index.passages.reserve(markdown_bytes / 96 + 16);
     scratch.postings.reserve(markdown_bytes / 8 + 16);
-    index->lessons.reserve(sheets.size());
-    std::uint64_t total_length = 0;
+    index.lessons.reserve(sheets.size());
     for (const auto& s : sheets) {
         TutorLesson lesson;
         lesson.scope = *s.scope;
         lesson.level = std::string(level_of_scope(lesson.scope));
         lesson.code = *s.code;
-        const auto at = static_cast<std::uint32_t>(index->lessons.size());
-        lesson.first_passage = static_cast<std::uint32_t>(index->passages.size());
+        const auto at = static_cast<std::uint32_t>(index.lessons.size());
+        lesson.first_passage = static_cast<std::uint32_t>(index.passages.size());
         bool first_block = true;
         for (auto& block : sheet_blocks(s.fiche->markdown)) {
             if (block.kind == SheetBlock::Kind::Heading) {
@@ -354,14 +364,14 @@ std::shared_ptr<const TutorIndex> build_tutor_index(const Engine& engine) {
                     lesson.headings.push_back(std::move(block.text));
                 }
             } else if (block.kind == SheetBlock::Kind::Row) {
-                add_passage(*index, at, block.text, false, false, scratch);
+                add_passage(index, at, block.text, false, false, scratch);
             } else {
                 const bool item = block.kind == SheetBlock::Kind::Item;
                 sentences_of(block.text, scratch.sentences);
                 for (const std::string_view sentence : scratch.sentences) {
                     // A list item of two words is a scrap ("le, la, les"), not something to quote.
                     const bool whole = word_count(sentence) >= 3;
-                    add_passage(*index, at, sentence, whole, item, scratch);
+                    add_passage(index, at, sentence, whole, item, scratch);
                 }
             }
             first_block = false;
@@ -369,12 +379,80 @@ std::shared_ptr<const TutorIndex> build_tutor_index(const Engine& engine) {
         if (s.title) lesson.title = *s.title;
         if (lesson.title.empty()) lesson.title = lesson.code;
         lesson.title_words = line_of_words(tutor::folded_words(lesson.title));
-        lesson.end_passage = static_cast<std::uint32_t>(index->passages.size());
+        lesson.end_passage = static_cast<std::uint32_t>(index.passages.size());
         if (const BankRef* ref = bank_ref(engine, lesson.scope, lesson.title)) {
             if (const auto* facts = bank_facts(engine, ref->file, ref->export_, ref->lesson)) {
                 for (const auto& fact : *facts) lesson.exercises.push_back({fact.prompt, fact.answer});
             }
         }
+        index.lessons.push_back(std::move(lesson));
+    }
+    part.postings = std::move(scratch.postings);
+    return part;
+}
+
+// Appends a later run of sheets to the first. Its terms take their ids in the order first met,
+// after the terms already known, so the index is the same however the sheets were shared out.
+void append_part(IndexPart& into, IndexPart&& part) {
+    TutorIndex& index = into.index;
+    std::vector<std::uint32_t> term_id(part.index.terms.size());
+    for (std::uint32_t t = 0; t < part.index.terms.size(); ++t) term_id[t] = intern_term(index, part.index.terms[t]);
+    const auto first_lesson = static_cast<std::uint32_t>(index.lessons.size());
+    const auto first_passage = static_cast<std::uint32_t>(index.passages.size());
+    for (auto& lesson : part.index.lessons) {
+        lesson.first_passage += first_passage;
+        lesson.end_passage += first_passage;
+        index.lessons.push_back(std::move(lesson));
+    }
+    for (auto passage : part.index.passages) {
+        passage.lesson += first_lesson;
+        index.passages.push_back(passage);
+    }
+    // The passages' texts stay where they are: their blocks change owner, not place.
+    for (auto& block : part.index.text_blocks) index.text_blocks.push_back(std::move(block));
+    into.postings.reserve(into.postings.size() + part.postings.size());
+    for (const auto& [term, posting] : part.postings)
+        into.postings.push_back({term_id[term], {posting.passage + first_passage, posting.count}});
+}
+
+}  // namespace
+
+std::shared_ptr<const TutorIndex> build_tutor_index(const Engine& engine, unsigned threads) {
+    const std::vector<Sheet> sheets = sheets_in_order(engine);
+    std::size_t markdown_bytes = 0;
+    for (const auto& s : sheets) markdown_bytes += s.fiche->markdown.size();
+    // Reading the sheets is most of the work and each sheet is read alone: runs of consecutive
+    // sheets of about the same size go to separate threads, then are joined in order. A small
+    // pack is not worth a thread.
+    if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    constexpr std::size_t kBytesPerThread = 256 * 1024;
+    const std::size_t runs =
+        std::clamp<std::size_t>(markdown_bytes / kBytesPerThread, 1, std::min<std::size_t>(threads, std::max<std::size_t>(sheets.size(), 1)));
+    std::vector<std::span<const Sheet>> stretches;
+    std::size_t begin = 0, bytes = 0;
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        bytes += sheets[i].fiche->markdown.size();
+        if (stretches.size() + 1 < runs && bytes * runs >= markdown_bytes * (stretches.size() + 1)) {
+            stretches.emplace_back(sheets.data() + begin, i + 1 - begin);
+            begin = i + 1;
+        }
+    }
+    stretches.emplace_back(sheets.data() + begin, sheets.size() - begin);
+
+    std::vector<std::future<IndexPart>> later;
+    for (std::size_t i = 1; i < stretches.size(); ++i)
+        later.push_back(std::async(std::launch::async, [&engine, run = stretches[i]] { return index_sheets(engine, run); }));
+    IndexPart whole = index_sheets(engine, stretches.front());
+    for (auto& f : later) append_part(whole, f.get());
+
+    auto index = std::make_shared<TutorIndex>(std::move(whole.index));
+    for (const auto& level : engine.programme.levels) {
+        index->level_labels[level.key] = level.label;
+        for (const auto& subject : level.subjects)
+            index->subject_titles[fmt::format("{}/{}", level.key, subject.key)] = subject.title;
+    }
+    for (std::uint32_t at = 0; at < index->lessons.size(); ++at) {
+        const TutorLesson& lesson = index->lessons[at];
         index->lesson_at[lesson_key(lesson.scope, lesson.code)] = at;
         auto extend = [at](StringMap<LessonRange>& ranges, const std::string& key) {
             auto [it, fresh] = ranges.try_emplace(key, LessonRange{at, at + 1});
@@ -382,9 +460,9 @@ std::shared_ptr<const TutorIndex> build_tutor_index(const Engine& engine) {
         };
         extend(index->scope_lessons, lesson.scope);
         extend(index->level_lessons, lesson.level);
-        index->lessons.push_back(std::move(lesson));
     }
-    lay_out_postings(*index, scratch.postings);
+    lay_out_postings(*index, whole.postings);
+    std::uint64_t total_length = 0;
     for (const auto& p : index->passages) total_length += p.length;
     if (!index->passages.empty())
         index->average_length = static_cast<double>(total_length) / static_cast<double>(index->passages.size());

@@ -33,8 +33,10 @@ struct TutorQuestion {
 struct TutorIndex;
 
 // Builds the index of every sheet of the engine (with its lesson titles, headings and the stored
-// exercises of its banks). Reads the engine only; safe to run on any thread.
-std::shared_ptr<const TutorIndex> build_tutor_index(const Engine& engine);
+// exercises of its banks). Reads the engine only; safe to run on any thread. A large pack is read
+// on up to `threads` threads (0: as many as the machine has, at most 4); the index is the same
+// whatever their number.
+std::shared_ptr<const TutorIndex> build_tutor_index(const Engine& engine, unsigned threads = 0);
 
 // The question body the tutor receives; nothing when it is not such an object.
 std::optional<TutorQuestion> decode_tutor_question(std::string_view json_body);

@@ -363,5 +363,30 @@ TEST(TutorReply, BundledPackAnswersWithinTheClass) {
     EXPECT_EQ(kind.rfind("C'est normal d'avoir un peu peur", 0), 0u) << kind;
 }
 
+// The pack is shared out between threads and joined again: however it is shared, the index is
+// the same, down to the misspelt words matched against the terms.
+TEST(TutorReply, TheIndexIsTheSameOnOneThreadOrSeveral) {
+    const auto engine = bundled_engine();
+    ASSERT_NE(engine, nullptr);
+    const auto alone = build_tutor_index(*engine, 1);
+    const std::vector<TutorQuestion> questions{
+        asked("c'est quoi un nom ?", "ce1", "francais"),
+        asked("comment on fait une multipliquation", "ce2", "maths"),
+        asked("c koi l ortografe des homophones", "6e"),
+        asked("c'est quoi la photosynthese", "5e", "svt"),
+        asked("qu'est ce que le theoreme de pythagore", "4e", "maths"),
+        asked("explique la conscience", "tle", "philosophie"),
+        asked("c'est quoi une derivee", "1re"),
+        asked("les volcans", "4e"),
+    };
+    for (unsigned threads : {2u, 3u, 4u}) {
+        SCOPED_TRACE(threads);
+        const auto shared = build_tutor_index(*engine, threads);
+        EXPECT_EQ(tutor_index_size(*shared).passages, tutor_index_size(*alone).passages);
+        EXPECT_EQ(tutor_index_size(*shared).terms, tutor_index_size(*alone).terms);
+        for (const auto& q : questions) EXPECT_EQ(tutor_reply(*shared, q), tutor_reply(*alone, q)) << q.messages[0].text;
+    }
+}
+
 }  // namespace
 }  // namespace brindel
