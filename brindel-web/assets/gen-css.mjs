@@ -15,7 +15,7 @@ const twDir = join(dirname(require.resolve("@tailwindcss/cli/package.json")), ".
 
 const fontFiles = [];
 // The faces the hall's text uses (seen in the start-up trace's list of loaded fonts).
-const firstScreen = new Set(["Barlow 400", "Barlow 600", "Barlow 700", "Barlow Condensed 700"]);
+const firstScreen = new Set(["Barlow 400", "Barlow 500", "Barlow 600", "Barlow 700", "Barlow Condensed 700"]);
 function face(family, file, weight, unicodeRange) {
   const path = `/polices/${basename(file)}`;
   fontFiles.push({ path, data: readFileSync(file), firstScreen: firstScreen.has(`${family} ${weight}`) });

@@ -105,7 +105,7 @@ constexpr std::string_view kContentFolder = "/api/contenu/";
 void serve(WebKitURISchemeRequest* request, gpointer data) {
     auto* app = static_cast<WindowState*>(data);
     std::string path = webkit_uri_scheme_request_get_path(request);
-    probe::stamp(path == "/" ? "request-page" : path == "/bridge.js" ? "request-bridge" : "request-other");
+    probe::stamp(("request:" + path).c_str());
     if (path == "/bridge.js") return respond(request, kBridgeScript.data(), kBridgeScript.size(), "text/javascript");
     if (path == "/pibou.png") return respond(request, kPibouPng.data(), kPibouPng.size(), "image/png");
     for (const PageFont& font : kPageFonts)
@@ -372,6 +372,8 @@ int run_window(const WindowSettings& settings) {
     gtk_container_add(GTK_CONTAINER(app->window), GTK_WIDGET(app->view));
     g_signal_connect(app->window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     g_signal_connect(app->view, "notify::title", G_CALLBACK(on_title_changed), app->window);
+    gtk_widget_show_all(app->window);
+    probe::stamp("shown");
 
     WebKitWebView* view = app->view;
     app->host = make_desktop_host(Loop{[loop = &app->loop](std::function<void()> f) { loop->post(std::move(f)); },
@@ -398,8 +400,6 @@ int run_window(const WindowSettings& settings) {
     app->runtime->mount(ui::component(App, static_cast<const Host*>(&app->host), &app->history));
 
     probe::stamp("mounted");
-    gtk_widget_show_all(app->window);
-    probe::stamp("shown");
     gtk_main();
 
     app->runtime->unmount();
