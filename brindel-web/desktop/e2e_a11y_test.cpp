@@ -342,6 +342,15 @@ void page_shots(Session& s, const std::string& name) {
                 s.screenshot(name + (narrow ? "-390" : "-1280") + (dark ? "-dark-" : "-light-") + std::to_string(i));
             }
         }
+        // Scrolled to its end, the page's last block lies clear of the tutor's corner ticket.
+        EXPECT_EQ(s.script("window.scrollTo(0, document.documentElement.scrollHeight);"
+                           "const t = document.querySelector('.pibou-ticket-coin');"
+                           "const last = document.querySelector('#app main > :last-child');"
+                           "if (!t || !last) return 'no ticket or page';"
+                           "const a = t.getBoundingClientRect(), b = last.getBoundingClientRect();"
+                           "return String(b.bottom <= a.top || b.right <= a.left);"),
+                  "true")
+            << name << (narrow ? " narrow" : " wide");
     }
     s.script("window.scrollTo(0, 0); return '';");
     s.call("POST", "/window/rect", {{"width", 1280}, {"height", 900}});
