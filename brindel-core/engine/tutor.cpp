@@ -439,9 +439,11 @@ std::shared_ptr<const TutorIndex> build_tutor_index(const Engine& engine, unsign
     }
     stretches.emplace_back(sheets.data() + begin, sheets.size() - begin);
 
+    // Either policy: where no thread can be started, a run is read here when its turn comes.
     std::vector<std::future<IndexPart>> later;
     for (std::size_t i = 1; i < stretches.size(); ++i)
-        later.push_back(std::async(std::launch::async, [&engine, run = stretches[i]] { return index_sheets(engine, run); }));
+        later.push_back(std::async(std::launch::async | std::launch::deferred,
+                                   [&engine, run = stretches[i]] { return index_sheets(engine, run); }));
     IndexPart whole = index_sheets(engine, stretches.front());
     for (auto& f : later) append_part(whole, f.get());
 
