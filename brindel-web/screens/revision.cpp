@@ -10,6 +10,7 @@
 #include "screens/shell.hpp"
 #include "services/carnet.hpp"
 #include "services/content.hpp"
+#include "services/foyer.hpp"
 #include "services/pibou.hpp"
 #include "services/revision.hpp"
 #include "services/seance.hpp"
@@ -180,6 +181,8 @@ Node Revisions(std::string level) {
     auto started_at = use_signal<std::int64_t>(0);
     auto board_series = use_signal(std::optional<Seance>());
     auto drawn_once = use_signal(false);
+    const FoyerCtx* foyer = try_use_context<FoyerCtx>();
+    const std::optional<std::string> pupil = foyer ? foyer->eleve_courant() : std::nullopt;
 
     // Drawn once, as soon as the content is there: the series does not change under the pupil
     // when the notebook does.
@@ -249,6 +252,13 @@ Node Revisions(std::string level) {
         const std::size_t index = seance_next_index(*s);
         auto ok = seance_answer(*s, given);
         if (!ok) return false;
+        // In the journal under its own lesson, so that the parents see the questions reviews miss.
+        if (const auto& drawn = series.peek(); drawn && index < drawn->questions.size()) {
+            const Question& q = s->questions[index];
+            append_journal(*host, pupil,
+                           JournalEntry{now_iso(*host), drawn->lessons[drawn->questions[index].lesson].key, s->seed,
+                                        index, q.prompt, q.answer, s->answers.back().given, *ok});
+        }
         right.update([&](std::vector<bool>& v) {
             v.resize(std::max(v.size(), index + 1));
             v[index] = *ok;

@@ -18,6 +18,7 @@
 #include "screens/shell.hpp"
 #include "services/carnet.hpp"
 #include "services/revision.hpp"
+#include "services/seance.hpp"
 #include "services/scripted_host.hpp"
 #include "ui/headless.hpp"
 
@@ -194,6 +195,16 @@ TEST(RevisionSeries, RunsToItsRecapAndRecordsOneAttemptPerLesson) {
         EXPECT_FALSE(attempts[1].at.empty());
     }
     EXPECT_TRUE(after.done.empty());
+    // Each answer is in the journal under its own lesson, for the parents' list of mistakes.
+    const auto journal = read_journal(s.service.host, std::nullopt);
+    ASSERT_EQ(journal.size(), expected.questions.size());
+    for (std::size_t i = 0; i < journal.size(); ++i) {
+        EXPECT_EQ(journal[i].item, expected.lessons[expected.questions[i].lesson].key) << i;
+        EXPECT_EQ(journal[i].index, i);
+        EXPECT_EQ(journal[i].prompt, expected.questions[i].question.prompt) << i;
+        EXPECT_EQ(journal[i].expected, expected.questions[i].question.answer) << i;
+        EXPECT_EQ(journal[i].right, i != 0) << i;
+    }
     // One error out of three questions is 13/20, a failure: that lesson comes back tomorrow.
     const auto& missed = by_key[expected.lessons[expected.questions[0].lesson].key];
     ASSERT_EQ(missed.total, 3u);
