@@ -275,9 +275,41 @@ bool append_journal(const Host& host, const std::optional<std::string>& pupil, c
 
 namespace {
 
-// Where the first line at or after `since` (a stored time) starts. Lines are appended in time
-// order, each beginning with its stored time, so the older ones are passed over by bisection
-// rather than parsed; a line of another form counts as not older, which can only keep more.
+// Whether a journal line is of a time before `since` (a stored time). A line of another form
+// counts as not older, which can only keep more.
+bool older_line(std::string_view line, std::string_view since) {
+    constexpr std::string_view head = R"({"at":")";
+    if (!line.starts_with(head)) return false;
+    const std::string_view at = line.substr(head.size(), since.size());
+    return at.size() == since.size() && line.size() > head.size() + since.size() &&
+           line[head.size() + since.size()] == '"' && at < since;
+}
+
+// Where in the file a read of the lines from `since` on may start. Lines are appended in time
+// order, each beginning with its stored time: stepping back from the end a block at a time, the
+// first line that starts in a block and is older ends the search; only a few bytes of each block
+// are read.
+std::size_t tail_start(std::ifstream& in, std::size_t size, std::string_view since) {
+    constexpr std::size_t kStep = 64 * 1024;
+    constexpr std::size_t kProbe = 1024;
+    std::string probe;
+    for (std::size_t at = size; at > kStep;) {
+        at -= kStep;
+        // From the byte before `at`, so that a line starting exactly at `at` is seen.
+        probe.resize(std::min(kProbe, size - at + 1));
+        in.clear();
+        in.seekg(static_cast<std::streamoff>(at - 1));
+        in.read(probe.data(), static_cast<std::streamsize>(probe.size()));
+        probe.resize(static_cast<std::size_t>(in.gcount()));
+        const std::size_t end = probe.find('\n');
+        if (end == std::string::npos) continue;
+        if (older_line(std::string_view(probe).substr(end + 1), since)) return at + end;
+    }
+    return 0;
+}
+
+// Where the first line at or after `since` starts in a text of whole lines, by bisection over
+// its lines rather than parsing them.
 std::size_t first_line_since(std::string_view text, std::string_view since) {
     std::vector<std::size_t> starts;
     starts.reserve(text.size() / 128);
@@ -286,15 +318,8 @@ std::size_t first_line_since(std::string_view text, std::string_view since) {
         const std::size_t end = text.find('\n', at);
         at = end == std::string_view::npos ? text.size() : end + 1;
     }
-    constexpr std::string_view head = R"({"at":")";
-    auto older = [&](std::size_t start) {
-        const std::string_view line = text.substr(start);
-        if (!line.starts_with(head)) return false;
-        const std::string_view at = line.substr(head.size(), since.size());
-        return at.size() == since.size() && line.size() > head.size() + since.size() &&
-               line[head.size() + since.size()] == '"' && at < since;
-    };
-    auto it = std::partition_point(starts.begin(), starts.end(), older);
+    auto it = std::partition_point(starts.begin(), starts.end(),
+                                   [&](std::size_t start) { return older_line(text.substr(start), since); });
     return it == starts.end() ? text.size() : *it;
 }
 
@@ -310,13 +335,17 @@ std::vector<JournalEntry> read_journal(const Host& host, const std::optional<std
     const auto file_size = fs::file_size(*path, ec);
     if (!in || ec) return out;
     // A year of answers is tens of thousands of lines, read when the parents open their space:
-    // the whole file at once, each line parsed in place (the parser reads past a line's end,
-    // into the padding kept after the text).
-    std::string text(static_cast<std::size_t>(file_size) + simdjson::SIMDJSON_PADDING, '\n');
-    in.read(text.data(), static_cast<std::streamsize>(file_size));
+    // what is read is read at once, each line parsed in place (the parser reads past a line's
+    // end, into the padding kept after the text).
+    const std::string since = since_ms ? iso_utc(*since_ms) : std::string();
+    const std::size_t start = since_ms ? tail_start(in, static_cast<std::size_t>(file_size), since) : 0;
+    std::string text(static_cast<std::size_t>(file_size) - start + simdjson::SIMDJSON_PADDING, '\n');
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(start));
+    in.read(text.data(), static_cast<std::streamsize>(file_size - start));
     const auto size = static_cast<std::size_t>(in.gcount());
     simdjson::dom::parser parser;
-    const std::size_t from = since_ms ? first_line_since(std::string_view(text.data(), size), iso_utc(*since_ms)) : 0;
+    const std::size_t from = since_ms ? first_line_since(std::string_view(text.data(), size), since) : 0;
     for (std::size_t at = from; at < size;) {
         const std::size_t end = std::min(text.find('\n', at), size);
         const char* line = text.data() + at;

@@ -205,34 +205,34 @@ TEST(SeanceJournal, ForeignLinesAreSkippedAndTheOthersKept) {
 }
 
 // Reading a period passes over the older lines; what it returns is what a full read would give
-// from the first line of the period on, torn and foreign lines still skipped.
+// from the first line of the period on, torn and foreign lines still skipped. The journal spans
+// several of the blocks the reader steps back by.
 TEST(SeanceJournal, ReadsOnlyFromThePeriodOn) {
     StoreHost h;
     const std::optional<std::string> lea = "lea";
     std::vector<JournalEntry> written;
-    // One answer a day in January, with a torn line and a foreign one among them.
+    // Eighty answers a day in January, with a torn line and a foreign one among them.
     for (int day = 1; day <= 31; ++day) {
-        const JournalEntry e{fmt::format("2026-01-{:02}T12:00:00.000Z", day), "cm1/maths/lesson/tables", 1,
-                             static_cast<std::uint64_t>(day), "2 × 3 = ?", "6", "6", day % 2 == 0};
-        ASSERT_TRUE(append_journal(h.host(), lea, e));
-        written.push_back(e);
+        for (int n = 0; n < 80; ++n) {
+            const JournalEntry e{fmt::format("2026-01-{:02}T{:02}:{:02}:00.000Z", day, 8 + n / 60, n % 60),
+                                 "cm1/maths/lesson/tables", static_cast<std::uint32_t>(day), static_cast<std::uint64_t>(n),
+                                 "2 × 3 = ?", "6", "6", n % 2 == 0};
+            ASSERT_TRUE(append_journal(h.host(), lea, e));
+            written.push_back(e);
+        }
         if (day == 10) std::ofstream(h.state_dir() / "brindel.journal.v1.lea.jsonl", std::ios::app) << R"({"at":"2026-01-10T13)" << "\n";
         if (day == 20) std::ofstream(h.state_dir() / "brindel.journal.v1.lea.jsonl", std::ios::app) << "[1,2]\n";
     }
-    const struct {
-        const char* since;
-        int first_day;  // the first answer read; 32 for none
-    } cases[] = {
-        {"2025-12-01T00:00:00.000Z", 1},  {"2026-01-01T12:00:00.000Z", 1},  {"2026-01-01T12:00:00.001Z", 2},
-        {"2026-01-10T12:30:00.000Z", 11}, {"2026-01-20T23:59:59.999Z", 21}, {"2026-01-31T12:00:00.000Z", 31},
-        {"2026-02-01T00:00:00.000Z", 32},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.since);
-        const auto since = parse_iso_utc(c.since);
-        ASSERT_TRUE(since);
-        EXPECT_EQ(read_journal(h.host(), lea, *since),
-                  std::vector<JournalEntry>(written.begin() + (c.first_day - 1), written.end()));
+    ASSERT_GT(fs::file_size(h.state_dir() / "brindel.journal.v1.lea.jsonl"), 4u * 64 * 1024);
+    const char* cases[] = {"2025-12-01T00:00:00.000Z", "2026-01-01T08:00:00.000Z", "2026-01-01T08:00:00.001Z",
+                           "2026-01-05T09:10:00.000Z", "2026-01-10T12:30:00.000Z", "2026-01-20T23:59:59.999Z",
+                           "2026-01-31T09:19:00.000Z", "2026-02-01T00:00:00.000Z"};
+    for (const char* since : cases) {
+        SCOPED_TRACE(since);
+        const auto ms = parse_iso_utc(since);
+        ASSERT_TRUE(ms);
+        const auto first = std::find_if(written.begin(), written.end(), [&](const JournalEntry& e) { return e.at >= since; });
+        EXPECT_EQ(read_journal(h.host(), lea, *ms), std::vector<JournalEntry>(first, written.end()));
     }
 }
 
