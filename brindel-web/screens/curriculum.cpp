@@ -10,6 +10,7 @@
 #include "screens/lecon.hpp"
 #include "services/carnet.hpp"
 #include "services/foyer.hpp"
+#include "services/seance.hpp"
 #include "services/suivi.hpp"
 #include "ui/router.hpp"
 #include "ui/runtime.hpp"
@@ -208,6 +209,14 @@ Node Curriculum(std::string level, std::string subject) {
             // What the notebook cannot hold: the lessons acquired and those to review.
             TestRecord record{at, item, outcome.mark > 9 ? outcome.acquired : std::vector<std::string>{}, outcome.to_review};
             add_test(*host, pupil, record);
+            // Each question in the journal under its lesson, for the parents' list of mistakes;
+            // the test's time stands for the series.
+            const auto series = static_cast<std::uint32_t>(now_millis(*host) % 2147483647);
+            for (std::size_t i = 0; i < outcome.answers.size(); ++i) {
+                const TestAnswer& a = outcome.answers[i];
+                append_journal(*host, pupil,
+                               JournalEntry{at, lesson_key(level, subject, a.code), series, i, a.prompt, a.expected, a.given, a.right});
+            }
             tests.update([&](std::vector<TestRecord>& all) { all.push_back(std::move(record)); });
             if (outcome.mark > 9) {
                 std::vector<std::string> keys;

@@ -1,11 +1,15 @@
 #include "screens/curriculum.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <fmt/format.h>
 
 #include "screens/test_panel.hpp"
 #include "services/carnet.hpp"
+#include "services/seance.hpp"
 #include "ui/headless.hpp"
 #include "ui/runtime.hpp"
 
@@ -243,10 +247,24 @@ TEST(Curriculum, PassedChapterTestRecordsTheAttemptAndMarksTheRightLessons) {
     app.get_by_text(expected[0].question.prompt);
     EXPECT_EQ(app.query_by_text("Test de connaissances"), std::nullopt);
 
+    // A store, so that the answers reach the journal.
+    const auto store = std::filesystem::temp_directory_path() / fmt::format("curriculum-test-{}", ::getpid());
+    s.host.roaming_dir = store;
     s.answer({true, true, false, std::nullopt});
     const auto attempts = s.attempts("cm1/maths/test/C1");
     ASSERT_EQ(attempts.size(), 1u);
     EXPECT_EQ(attempts[0], (LessonAttempt{"2023-11-14T22:13:20.123Z", 2, 4, 1}));
+    // Each question is in the journal under its own lesson, the skipped one with nothing given.
+    const auto journal = read_journal(s.host, std::nullopt);
+    std::filesystem::remove_all(store);
+    ASSERT_EQ(journal.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(journal[i].item, "cm1/maths/lesson/" + expected[i].code) << i;
+        EXPECT_EQ(journal[i].prompt, expected[i].question.prompt) << i;
+        EXPECT_EQ(journal[i].expected, expected[i].question.answer) << i;
+        EXPECT_EQ(journal[i].right, i < 2) << i;
+    }
+    EXPECT_EQ(journal[3].given, "");
     std::vector<std::string> done{"cm1/maths/lesson/M1"};
     for (std::size_t i : {0, 1})
         if (expected[i].code != "M1") done.push_back("cm1/maths/lesson/" + expected[i].code);

@@ -52,7 +52,7 @@ struct Famille : ScreenApp {
 };
 
 constexpr std::string_view kSansDetailText =
-    "Pour les séances plus anciennes et les contrôles, seul le nombre d'erreurs est connu.";
+    "Pour les séances et les contrôles plus anciens, seul le nombre d'erreurs est connu.";
 
 const char* kTwoChildren =
     R"({"eleves":[{"id":"eleve-lea","firstName":"Léa","classe":"ce1","avatar":"renard","createdAt":"2026-09-01T08:00:00.000Z"},)"

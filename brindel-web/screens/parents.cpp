@@ -115,7 +115,7 @@ bool any_exercise(const Bilan& b) {
 }
 
 constexpr std::string_view kSansDetail =
-    "Pour les séances plus anciennes et les contrôles, seul le nombre d'erreurs est connu.";
+    "Pour les séances et les contrôles plus anciens, seul le nombre d'erreurs est connu.";
 
 }  // namespace
 

@@ -26,6 +26,8 @@ TestOutcome score_test(const std::vector<TestEntry>& entries, const std::vector<
         const auto& q = entries[i].question;
         const bool right = i < answers.size() && answers[i] && answer_is_right(*answers[i], q.answer, q.prompt);
         (right ? out.acquired : out.to_review).push_back(entries[i].code);
+        out.answers.push_back({entries[i].code, q.prompt, q.answer,
+                               i < answers.size() && answers[i] ? *answers[i] : std::string(), right});
     }
     out.correct = static_cast<unsigned>(out.acquired.size());
     out.total = static_cast<unsigned>(entries.size());

@@ -14,12 +14,23 @@
 
 namespace brindel {
 
+// One question of a test as the pupil met it, for the journal of answers.
+struct TestAnswer {
+    std::string code;  // the lesson's
+    std::string prompt;
+    std::string expected;
+    std::string given;  // empty when skipped
+    bool right = false;
+    bool operator==(const TestAnswer&) const = default;
+};
+
 struct TestOutcome {
     std::vector<std::string> acquired;   // codes answered right, in test order
     std::vector<std::string> to_review;  // codes answered wrong or skipped, in test order
     unsigned correct = 0;
     unsigned total = 0;
     unsigned mark = 0;  // out of 20
+    std::vector<TestAnswer> answers;  // in test order
     bool operator==(const TestOutcome&) const = default;
 };
 

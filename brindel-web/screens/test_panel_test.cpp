@@ -136,21 +136,21 @@ TEST(KnowledgeTestPanel, OutcomesAndTheirResultCard) {
     const Case cases[] = {
         {"right, right, wrong, skipped",
          {"4", "12", "8", std::nullopt},
-         {{"M1", "M2"}, {"M3", "X9"}, 2, 4, 10},
+         {{"M1", "M2"}, {"M3", "X9"}, 2, 4, 10, {}},
          "2 bonnes réponses sur 4",
          "À revoir — 2 leçons",
          "Ce qui est acquis (2)"},
         {"all skipped",
          {std::nullopt, std::nullopt, std::nullopt, std::nullopt},
-         {{}, {"M1", "M2", "M3", "X9"}, 0, 4, 0},
+         {{}, {"M1", "M2", "M3", "X9"}, 0, 4, 0, {}},
          "0 bonne réponse sur 4",
          "À revoir — 4 leçons",
          nullptr},
-        {"all right", {"4", "12", "9", "5"}, {{"M1", "M2", "M3", "X9"}, {}, 4, 4, 20}, "4 bonnes réponses sur 4", nullptr,
+        {"all right", {"4", "12", "9", "5"}, {{"M1", "M2", "M3", "X9"}, {}, 4, 4, 20, {}}, "4 bonnes réponses sur 4", nullptr,
          "Ce qui est acquis (4)"},
-        {"one right, one to review", {"5", "12", std::nullopt, "2"}, {{"M2"}, {"M1", "M3", "X9"}, 1, 4, 5}, "1 bonne réponse sur 4",
+        {"one right, one to review", {"5", "12", std::nullopt, "2"}, {{"M2"}, {"M1", "M3", "X9"}, 1, 4, 5, {}}, "1 bonne réponse sur 4",
          "À revoir — 3 leçons", "Ce qui est acquis (1)"},
-        {"only the last wrong", {"4", "12", "9", "2"}, {{"M1", "M2", "M3"}, {"X9"}, 3, 4, 15}, "3 bonnes réponses sur 4",
+        {"only the last wrong", {"4", "12", "9", "2"}, {{"M1", "M2", "M3"}, {"X9"}, 3, 4, 15, {}}, "3 bonnes réponses sur 4",
          "À revoir — 1 leçon", "Ce qui est acquis (3)"},
     };
     const auto entries = four_entries();
@@ -164,7 +164,15 @@ TEST(KnowledgeTestPanel, OutcomesAndTheirResultCard) {
             else t.type(*c.answers[i]);
         }
         ASSERT_EQ(t.finished.size(), 1u);
-        EXPECT_EQ(t.finished[0].first, c.outcome);
+        // Every question as met, for the journal: a skipped one with nothing given.
+        TestOutcome expected = c.outcome;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const auto& q = entries[i].question;
+            const bool right = std::find(expected.acquired.begin(), expected.acquired.end(), entries[i].code) !=
+                               expected.acquired.end();
+            expected.answers.push_back({entries[i].code, q.prompt, q.answer, c.answers[i].value_or(""), right});
+        }
+        EXPECT_EQ(t.finished[0].first, expected);
         app.get_by_text("Résultat du test");
         EXPECT_EQ(app.get_by_role("heading", "C1 · Les nombres").tag(), "h1");  // the result is a screen of its own
         ASSERT_TRUE(app.focused());

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -210,6 +211,9 @@ Bilan bilan_of(const Traces& traces, const BilanOptions& o) {
     // text, and only the others are read.
     const std::string counted_from = stored_time(std::min(first, today - 29) * kDayMs - offset);
     const std::string counted_to = stored_time((today + 1) * kDayMs - offset);
+    std::unordered_set<std::string_view> journal_times;
+    for (const auto& e : traces.journal)
+        if (!in_stored_form(e.at) || e.at >= counted_from) journal_times.insert(e.at);
     for (const auto& [key, list] : carnet.attempts) {
         auto k = split_item_key(key);
         if (!k || list.empty()) continue;
@@ -232,7 +236,8 @@ Bilan bilan_of(const Traces& traces, const BilanOptions& o) {
                 m.first += mark_of(a);
                 ++m.second;
             }
-            if (a.errors > 0) {
+            // A test whose questions went to the journal counts by them (they share its time).
+            if (a.errors > 0 && !(k->kind == "test" && journal_times.contains(a.at))) {
                 auto& m = missed[key];
                 m.erreurs += std::min(a.errors, a.total);
                 m.questions += a.total;

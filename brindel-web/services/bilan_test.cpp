@@ -161,6 +161,16 @@ TEST(Bilan, RecurringMistakesAreTheJournalsQuestionsMissedMost) {
           answer("2026-12-01T10:00:00Z", add, "5 + 5 = ?", "10", false)},
          0, 30,
          {question(add, "5 + 5 = ?", "10", 1, 1, 1), exercise(sub, 4, 20, 2), exercise(test, 4, 20, 1)}},
+        {"a test whose questions are in the journal counts by its questions, not by the notebook's count",
+         [&] {
+             Carnet c;
+             c.attempts[test] = {at("2026-12-04T10:00:00.000Z", 1, 2, 60), at("2026-11-20T10:00:00.000Z", 2, 2, 60)};
+             return c;
+         }(),
+         {answer("2026-12-04T10:00:00.000Z", add, "5 + 5 = ?", "10", false),
+          answer("2026-12-04T10:00:00.000Z", sub, "9 - 1 = ?", "8", true)},
+         0, 30,
+         {question(add, "5 + 5 = ?", "10", 1, 1, 1), exercise(test, 2, 2, 1)}},
         {"the questions come before the exercises counted from the notebook, however many their errors",
          [&] {
              Carnet c;
