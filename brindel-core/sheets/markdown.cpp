@@ -548,6 +548,30 @@ private:
     std::size_t cells_ = 0;
 };
 
+}  // namespace
+
+bool within_parser_limits(std::string_view markdown) {
+    // Counted first, so that ordinary sheets skip the line-by-line check: with this few pipes,
+    // lines, brackets and HTML openers ("<?", "<!"), no limit is passed.
+    // These characters are rare in sheets: memchr finds them faster than a loop tests every byte.
+    const auto count = [&](char c) {
+        std::size_t n = 0;
+        for (std::size_t i = markdown.find(c); i != std::string_view::npos; i = markdown.find(c, i + 1)) ++n;
+        return n;
+    };
+    const std::size_t pipes = count('|');
+    std::size_t openers = 0;
+    for (std::size_t i = markdown.find('<'); i != std::string_view::npos && i + 1 < markdown.size(); i = markdown.find('<', i + 1))
+        openers += markdown[i + 1] == '?' || markdown[i + 1] == '!';
+    // A table's cells are at most its columns times its lines, and there are fewer lines than bytes.
+    const bool few_cells = (pipes + 1) * (markdown.size() + 1) <= kMaxTableCells || (pipes + 1) * (count('\n') + 1) <= kMaxTableCells;
+    if (pipes < kMaxTableColumns && few_cells && count('[') * count(']') <= kMaxBracketWork && openers <= kMaxUnclosedHtml)
+        return true;
+    return !Defuser(markdown).run();
+}
+
+namespace {
+
 struct ParserFree {
     void operator()(cmark_parser* p) const { cmark_parser_free(p); }
 };

@@ -30,6 +30,11 @@ std::vector<SheetBlock> sheet_blocks(std::string_view markdown);
 // indented code, tabs, strikethrough…). sheet_blocks uses it first, then the parser.
 std::optional<std::vector<SheetBlock>> scanned_sheet_blocks(std::string_view markdown);
 
+// Whether the parser reads the text as it stands. Past its limits (a hostile or broken text: huge
+// tables, deep brackets, many unclosed HTML openers) some openers are escaped before parsing,
+// which shows in code blocks; the light scan declines such texts.
+bool within_parser_limits(std::string_view markdown);
+
 // The blocks as the full parser reads them.
 std::vector<SheetBlock> parsed_sheet_blocks(std::string_view markdown);
 

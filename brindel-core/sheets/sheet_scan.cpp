@@ -181,13 +181,16 @@ private:
     // one; backticks without their closing run are text.
     // The parser remembers where it last saw a run of each length and, once one search has reached
     // the end, takes a remembered run before the opener to mean there is no closer; so does this.
+    // Runs longer than the parser remembers (80 in the library Debian ships, 1000 in later ones)
+    // are left to the parser.
     std::size_t code_span(std::size_t i) {
-        constexpr std::size_t kMostTicks = 1000;
+        constexpr std::size_t kMostTicks = 80;
         std::size_t open = 0;
         while (i + open < s_.size() && s_[i + open] == '`') ++open;
         const std::size_t start = i + open;
         if (ticks_seen_.empty()) ticks_seen_.assign(kMostTicks + 1, 0);
-        if (open > kMostTicks || (searched_to_end_ && ticks_seen_[open] <= start)) {
+        if (open > kMostTicks) decline();
+        if (searched_to_end_ && ticks_seen_[open] <= start) {
             text(s_.substr(i, open));
             return start;
         }
@@ -198,7 +201,8 @@ private:
             }
             std::size_t run = 0;
             while (j + run < s_.size() && s_[j + run] == '`') ++run;
-            if (run <= kMostTicks) ticks_seen_[run] = j;
+            if (run > kMostTicks) decline();
+            ticks_seen_[run] = j;
             if (run == open) {
                 std::string code(s_.substr(start, j - start));
                 std::replace(code.begin(), code.end(), '\n', ' ');
@@ -687,6 +691,7 @@ private:
 }  // namespace
 
 std::optional<std::vector<SheetBlock>> scanned_sheet_blocks(std::string_view markdown) {
+    if (!within_parser_limits(markdown)) return std::nullopt;
     try {
         return Scanner(markdown).run();
     } catch (const Declined&) {

@@ -45,6 +45,34 @@ TEST_P(SheetScanCase, SameTextAsTheParser) {
     }
 }
 
+// Past the parser's limits some openers are escaped before parsing, which a code block shows:
+// the scan leaves such a text to the parser rather than read it otherwise (found by fuzzing).
+TEST(SheetScan, ATextPastTheParsersLimitsIsLeftToTheParser) {
+    for (const int openers : {32, 33}) {
+        SCOPED_TRACE(openers);
+        std::string markdown = "```\n";
+        for (int i = 0; i < openers; ++i) markdown += "<?";
+        const auto scanned = scanned_sheet_blocks(markdown);
+        EXPECT_EQ(scanned.has_value(), openers <= 32);
+        if (scanned) {
+            EXPECT_EQ(shown(*scanned), shown(parsed_sheet_blocks(markdown)));
+        }
+        EXPECT_EQ(shown(sheet_blocks(markdown)), shown(parsed_sheet_blocks(markdown)));
+    }
+    // Code spans of more backticks than the parser remembers.
+    for (const std::size_t ticks : {80u, 81u}) {
+        SCOPED_TRACE(ticks);
+        const std::string run(ticks, '`');
+        const std::string markdown = "e" + run + "e" + run;
+        const auto scanned = scanned_sheet_blocks(markdown);
+        EXPECT_EQ(scanned.has_value(), ticks <= 80);
+        if (scanned) {
+            EXPECT_EQ(shown(*scanned), shown(parsed_sheet_blocks(markdown)));
+        }
+        EXPECT_EQ(shown(sheet_blocks(markdown)), shown(parsed_sheet_blocks(markdown)));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Sheets, SheetScanCase,
     ::testing::Values(
