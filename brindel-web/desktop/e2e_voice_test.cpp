@@ -58,6 +58,14 @@ void go_to(Session& s, const std::string& path) {
     ASSERT_TRUE(wait_for([&] { return s.path() == path; }, 10s)) << s.path();
 }
 
+// The fixture's lesson on the tables, and its series started when `start`.
+void open_tables_lesson(Session& s, bool start) {
+    go_to(s, "/classe/cm1/maths/lecon/tables");
+    ASSERT_TRUE(s.wait_text("Commencer la leçon"));
+    if (start)
+        s.script("[...document.querySelectorAll('button')].find(b => b.textContent.includes('Commencer la leçon')).click(); return '';");
+}
+
 std::string pressed(Session& s, const std::string& label) {
     return s.script("const b = document.querySelector('button[aria-label=\"" + label +
                     "\"]'); return b ? b.getAttribute('aria-pressed') : 'none';");
@@ -105,9 +113,7 @@ TEST_F(Window, ListenReadsTheQuestionIntoTheFileWordByWordAndLeavingStopsIt) {
     const fs::path wav = sound.path / "parole.wav";
     Session s(kFixture, BRINDEL_EXE, {"BRINDEL_SPEECH_WAV=" + wav.string()});
     ASSERT_TRUE(s.wait_text("CM1")) << s.body_text();
-    go_to(s, "/classe/cm1/maths/lecon/tables");
-    ASSERT_TRUE(s.wait_text("Commencer la leçon"));
-    s.script("[...document.querySelectorAll('button')].find(b => b.textContent.includes('Commencer la leçon')).click(); return '';");
+    ASSERT_NO_FATAL_FAILURE(open_tables_lesson(s, true));
     ASSERT_TRUE(s.wait_text("Question 1 / 10")) << s.body_text();
     const std::string shown = prompt(s);
     const std::string height = s.script("return String(document.querySelector('[data-testid=question-prompt]').getBoundingClientRect().height);");
@@ -161,9 +167,7 @@ TEST_F(Window, EachNewQuestionIsReadOnceWhenThePupilAsks) {
         s.screenshot(std::string("voix-reglages-parents") + (dark ? "-dark" : "-light"));
     }
     set_dark(s, false);
-    go_to(s, "/classe/cm1/maths/lecon/tables");
-    ASSERT_TRUE(s.wait_text("Commencer la leçon"));
-    s.script("[...document.querySelectorAll('button')].find(b => b.textContent.includes('Commencer la leçon')).click(); return '';");
+    ASSERT_NO_FATAL_FAILURE(open_tables_lesson(s, true));
     ASSERT_TRUE(s.wait_text("Question 1 / 10")) << s.body_text();
     // The first question is read by itself too; the test follows the next one.
     ASSERT_TRUE(wait_for([&] { return fs::exists(wav); }, 10s));
@@ -203,8 +207,7 @@ TEST_F(Window, ListenToASheetParagraphMarksItsWordsInPlace) {
     const fs::path wav = sound.path / "parole.wav";
     Session s(kFixture, BRINDEL_EXE, {"BRINDEL_SPEECH_WAV=" + wav.string()});
     ASSERT_TRUE(s.wait_text("CM1")) << s.body_text();
-    go_to(s, "/classe/cm1/maths/lecon/tables");
-    ASSERT_TRUE(s.wait_text("Commencer la leçon"));
+    ASSERT_NO_FATAL_FAILURE(open_tables_lesson(s, false));
     const std::string kBlock = "document.querySelector('[data-lu=\"fiche-1\"]')";
     const std::string shown = s.script("return " + kBlock + ".textContent;");
     const auto height = [&] { return s.script("return String(" + kBlock + ".getBoundingClientRect().height);"); };
@@ -261,9 +264,7 @@ TEST_F(Window, ListenOnAComputerWithoutSoundSaysSo) {
     if (fs::exists("/dev/snd")) GTEST_SKIP() << "this computer has a sound device";
     Session s(kFixture);
     ASSERT_TRUE(s.wait_text("CM1")) << s.body_text();
-    go_to(s, "/classe/cm1/maths/lecon/tables");
-    ASSERT_TRUE(s.wait_text("Commencer la leçon"));
-    s.script("[...document.querySelectorAll('button')].find(b => b.textContent.includes('Commencer la leçon')).click(); return '';");
+    ASSERT_NO_FATAL_FAILURE(open_tables_lesson(s, true));
     ASSERT_TRUE(s.wait_text("Question 1 / 10")) << s.body_text();
     s.click("button[aria-label='Écouter la question']");
     ASSERT_TRUE(s.wait_text("Pas de son sur cet ordinateur")) << s.body_text();
