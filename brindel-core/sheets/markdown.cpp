@@ -548,12 +548,11 @@ private:
     std::size_t cells_ = 0;
 };
 
-}  // namespace
-
-bool within_parser_limits(std::string_view markdown) {
-    // Counted first, so that ordinary sheets skip the line-by-line check: with this few pipes,
-    // lines, brackets and HTML openers ("<?", "<!"), no limit is passed.
-    // These characters are rare in sheets: memchr finds them faster than a loop tests every byte.
+// The text the parser is given: `markdown` itself (nothing) unless it passes a limit. Counted
+// first, so that ordinary sheets skip the line-by-line check: with this few pipes, lines,
+// brackets and HTML openers ("<?", "<!"), no limit is passed. These characters are rare in
+// sheets, and memchr finds them faster than a loop tests every byte.
+std::optional<std::string> defused(std::string_view markdown) {
     const auto count = [&](char c) {
         std::size_t n = 0;
         for (std::size_t i = markdown.find(c); i != std::string_view::npos; i = markdown.find(c, i + 1)) ++n;
@@ -566,9 +565,13 @@ bool within_parser_limits(std::string_view markdown) {
     // A table's cells are at most its columns times its lines, and there are fewer lines than bytes.
     const bool few_cells = (pipes + 1) * (markdown.size() + 1) <= kMaxTableCells || (pipes + 1) * (count('\n') + 1) <= kMaxTableCells;
     if (pipes < kMaxTableColumns && few_cells && count('[') * count(']') <= kMaxBracketWork && openers <= kMaxUnclosedHtml)
-        return true;
-    return !Defuser(markdown).run();
+        return std::nullopt;
+    return Defuser(markdown).run();
 }
+
+}  // namespace
+
+bool within_parser_limits(std::string_view markdown) { return !defused(markdown); }
 
 namespace {
 
@@ -587,8 +590,8 @@ DocumentPtr parse_sheet(std::string_view markdown) {
     for (cmark_syntax_extension* e : {ext.table, ext.strikethrough, ext.tasklist}) {
         if (e) cmark_parser_attach_syntax_extension(parser.get(), e);
     }
-    const std::optional<std::string> defused = Defuser(markdown).run();
-    const std::string_view text = defused ? std::string_view(*defused) : markdown;
+    const std::optional<std::string> guarded = defused(markdown);
+    const std::string_view text = guarded ? std::string_view(*guarded) : markdown;
     // While it parses inlines the library adds the extensions' characters to a process-wide
     // table and removes them afterwards, so two parses must not overlap.
     static std::mutex parsing;

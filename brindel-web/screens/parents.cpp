@@ -453,10 +453,10 @@ struct Vu {
 Vu read_child(const Host& host, const std::optional<std::string>& id, const std::optional<std::string>& current, int days) {
     auto lu = std::make_shared<Lu>();
     if (id != current) lu->carnet = std::make_shared<const Carnet>(load_carnet(host, per_pupil_key(kCarnetKey, id)));
-    // A year of answers lies mostly before a short period: only the period's are read, with a day
-    // to spare for the family's time zone (the figures count from its midnight).
-    constexpr std::int64_t kDayMs = 86'400'000;
-    lu->journal = read_journal(host, id, now_millis(host) - (std::int64_t{days} + 1) * kDayMs);
+    // A year of answers lies mostly before a short period: only the period's are read.
+    const std::int64_t now = now_millis(host);
+    const int offset = host.utc_offset_minutes ? host.utc_offset_minutes(now) : 0;
+    lu->journal = read_journal(host, id, period_start_ms(days, now, offset));
     lu->tests = load_tests(host, id);
     return Vu{id, days, std::move(lu)};
 }

@@ -182,6 +182,11 @@ struct QuestionTally {
 
 }  // namespace
 
+std::int64_t period_start_ms(int days, std::int64_t now_ms, int utc_offset_minutes) {
+    const std::int64_t offset = std::int64_t{utc_offset_minutes} * 60'000;
+    return (floor_div(now_ms + offset, kDayMs) - (std::max(1, days) - 1)) * kDayMs - offset;
+}
+
 Bilan bilan_of(const Traces& traces, const BilanOptions& o) {
     const Carnet& carnet = traces.carnet;
     const std::int64_t offset = std::int64_t{o.utc_offset_minutes} * 60'000;
@@ -290,7 +295,7 @@ Bilan bilan_of(const Traces& traces, const BilanOptions& o) {
     questions.reserve(1024);
     // Most of a long journal lies before the period: its stored times are compared as text
     // rather than read one by one.
-    const std::string period_start = stored_time(first * kDayMs - offset);
+    const std::string period_start = stored_time(period_start_ms(days, o.now_ms, o.utc_offset_minutes));
     const std::string period_end = stored_time((today + 1) * kDayMs - offset);
     for (const auto& e : traces.journal) {
         if (in_stored_form(e.at) && (e.at < period_start || e.at >= period_end)) continue;

@@ -122,6 +122,10 @@ struct Traces {
 
 Bilan bilan_of(const Traces& traces, const BilanOptions& options);
 
+// When a period of `days` starts: the family's midnight `days - 1` days before today's. The
+// journal's answers before it count for nothing in the figures.
+std::int64_t period_start_ms(int days, std::int64_t now_ms, int utc_offset_minutes);
+
 // "1 h 05", "12 min", "40 s".
 std::string duree_text(std::uint64_t seconds);
 // "14,5/20", or "—" without a mark.
