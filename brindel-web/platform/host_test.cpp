@@ -238,6 +238,28 @@ TEST(FetchContent, ReadsAContentPackThroughAFileAddress) {
     EXPECT_EQ(missing.rfind("ERROR absent.json: ", 0), 0u) << missing;
 }
 
+// Local files are read without the HTTP client: byte for byte, and failures as the client words
+// them.
+TEST(HttpRequests, FileAddressesAreReadWhole) {
+    TempDir dir;
+    const std::string bytes("PNG\0\r\n\x1a\xff", 8);
+    std::ofstream(dir.path / "image.png", std::ios::binary) << bytes;
+    std::ofstream(dir.path / "vide.json");
+    const std::string base = "file://" + dir.path.string() + "/";
+    auto body = [](const HttpResult& r) {
+        const auto* ok = std::get_if<HttpResponse>(&r);
+        return ok ? std::to_string(ok->status) + " " + ok->body : "error " + std::get<TransportError>(r).message;
+    };
+    EXPECT_EQ(body(perform_http({"GET", base + "image.png", std::nullopt})), "200 " + bytes);
+    EXPECT_EQ(body(perform_http({"GET", base + "vide.json", std::nullopt})), "200 ");
+    EXPECT_EQ(body(perform_http({"GET", base + "absent.json", std::nullopt})),
+              "error Couldn't open file " + (dir.path / "absent.json").string());
+    EXPECT_EQ(body(perform_http({"GET", base, std::nullopt})), "error Couldn't open file " + dir.path.string() + "/");
+    EXPECT_EQ(body(perform_http({"POST", base + "vide.json", "{}"})), "error a local file can only be read");
+    EXPECT_EQ(body(perform_http({"GET", "file://serveur/partage/x.json", std::nullopt})),
+              "error URL using bad/illegal format or missing URL");
+}
+
 TEST(FetchContent, NamesThatWouldLeaveTheCacheFolderAreRefusedWithoutARequest) {
     FakeService service;
     Fixture f;

@@ -1,8 +1,14 @@
 #include "http_curl.hpp"
 
-#include <curl/curl.h>
-
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "curl_library.hpp"
+#include "files.hpp"
+#include "startup.hpp"
 
 namespace brindel {
 
@@ -13,13 +19,6 @@ std::size_t append_body(char* data, std::size_t size, std::size_t count, void* u
     return size * count;
 }
 
-struct CurlGlobal {
-    CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-    ~CurlGlobal() { curl_global_cleanup(); }
-};
-
-void ensure_curl() { static CurlGlobal global; }
-
 int check_cancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<const std::atomic<bool>*>(user)->load() ? 1 : 0;
 }
@@ -27,58 +26,80 @@ int check_cancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 // A redirect loop ends in an error instead of running forever.
 constexpr long kMaxRedirects = 10;
 
+// A local file, read here rather than by libcurl: the pack on disk is read at every start, and
+// libcurl is then not needed at all. Errors are worded as libcurl words them.
+HttpResult read_file_address(const std::string& url) {
+    const auto path = path_of_file_url(url);
+    if (!path) return TransportError{"URL using bad/illegal format or missing URL"};
+    std::error_code ec;
+    std::optional<std::string> body;
+    if (std::filesystem::is_regular_file(*path, ec)) body = read_text_file(*path);
+    if (!body) return TransportError{"Couldn't open file " + path->string()};
+    // Local files have no status line: a file that could be read is a success.
+    return HttpResponse{200, std::move(*body)};
+}
+
+bool is_file_address(const std::string& url) {
+    return url.size() >= 5 && std::equal(url.begin(), url.begin() + 5, "file:", [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
+}
+
 }  // namespace
 
 HttpResult perform_http(const HttpRequest& request, const std::atomic<bool>* cancel) {
-    ensure_curl();
-    CURL* curl = curl_easy_init();
+    if (is_file_address(request.url)) {
+        if (request.method != "GET") return TransportError{"a local file can only be read"};
+        return read_file_address(request.url);
+    }
+    std::string unavailable;
+    const CurlLibrary* api = curl_library(unavailable);
+    if (!api) return TransportError{unavailable};
+    CURL* curl = api->easy_init();
     if (!curl) return TransportError{"could not create an HTTP client"};
     std::string body;
     char error[CURL_ERROR_SIZE] = {0};
     curl_slist* headers = nullptr;
-    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+    api->easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    api->easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
+    api->easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    api->easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    api->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    api->easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    api->easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
     if (cancel) {
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, check_cancel);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancel));
+        api->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        api->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, check_cancel);
+        api->easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancel));
     }
     // Redirects may not hop from the service to local files or other odd schemes.
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    api->easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     if (request.method == "POST") {
-        headers = curl_slist_append(headers, "Content-Type: application/json");
+        headers = api->slist_append(headers, "Content-Type: application/json");
         // No "Expect: 100-continue": a server that ignores it would delay every question.
-        headers = curl_slist_append(headers, "Expect:");
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        headers = api->slist_append(headers, "Expect:");
+        api->easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
         const std::string& payload = request.json_body ? *request.json_body : std::string();
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(payload.size()));
-        curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, payload.c_str());
+        api->easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(payload.size()));
+        api->easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, payload.c_str());
     }
-    CURLcode code = curl_easy_perform(curl);
+    CURLcode code = api->easy_perform(curl);
     HttpResult result;
     if (code != CURLE_OK) {
-        std::string message = error[0] ? std::string(error) : std::string(curl_easy_strerror(code));
+        std::string message = error[0] ? std::string(error) : std::string(api->easy_strerror(code));
         while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
         result = TransportError{message};
     } else {
         long status = 0;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-        // Local files have no status line: a file that could be read is a success.
-        if (status == 0 && request.url.rfind("file:", 0) == 0) status = 200;
+        api->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         result = HttpResponse{status, std::move(body)};
     }
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    api->slist_free_all(headers);
+    api->easy_cleanup(curl);
     return result;
 }
 
 HttpWorkers::HttpWorkers(Loop loop, unsigned threads) : loop_(std::move(loop)) {
-    ensure_curl();
     for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// HTTP(S) and file:// requests through libcurl, run on worker threads and delivered on the loop.
+// HTTP(S) requests through libcurl and file:// reads, run on worker threads and delivered on the loop.
 
 #include <atomic>
 #include <condition_variable>
