@@ -23,11 +23,16 @@ int main(int argc, char** argv) {
     Registry registry = system_registry();
     probe::stamp("registry");
     if (handle_command_line(args, registry, system_launcher()) == StartAction::Exit) return 0;
-    // Registering the link handler may run xdg-mime, a shell script: off the window's critical path.
     probe::stamp("command-line");
-    std::thread registering([registry = std::move(registry)] { register_program(own_program_path(), registry); });
 
     WindowSettings settings;
+    // Registering the link handler may run xdg-mime, a shell script: on a thread of its own, once
+    // the first screen is shown, so that it never competes with the window's start.
+    std::thread registering;
+    settings.once_shown = [&registering, registry = std::move(registry)] {
+        if (!registering.joinable())
+            registering = std::thread([registry] { register_program(own_program_path(), registry); });
+    };
     settings.title = std::string(kWindowTitle);
     settings.style_sheet = kAppStyleSheet;
     const char* automation = std::getenv("BRINDEL_AUTOMATION");
@@ -37,6 +42,6 @@ int main(int argc, char** argv) {
     setup_logging(parse_log_directives(directives ? std::optional<std::string_view>(directives) : std::nullopt));
     spdlog::info("Marvelin Brindel {} starting", kVersion);
     int status = run_window(settings);
-    registering.join();
+    if (registering.joinable()) registering.join();
     return status;
 }

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <memory>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "desktop_host.hpp"
 #include "glib_loop.hpp"
@@ -45,7 +47,20 @@ struct WindowState {
     std::unique_ptr<ui::Runtime> runtime;
     WebKitWebView* view = nullptr;
     GtkWidget* window = nullptr;
+    // Work held until the first screen is on the display (see Host::after_first_screen).
+    bool first_screen_shown = false;
+    std::vector<std::function<void()>> after_first_screen;
 };
+
+// A page that never reports its first screen (a script error) still gets its content and voice.
+constexpr std::int64_t kFirstScreenPatienceMs = 4000;
+
+void first_screen_shown(WindowState* app) {
+    if (app->first_screen_shown) return;
+    app->first_screen_shown = true;
+    probe::stamp("first-screen-reported");
+    for (auto& work : std::exchange(app->after_first_screen, {})) work();
+}
 
 void evaluate(WebKitWebView* view, const std::string& script) {
     webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
@@ -384,8 +399,20 @@ int run_window(const WindowSettings& settings) {
     // The French voice; BRINDEL_SPEECH_WAV sends it to that file instead of the sound device.
     std::optional<std::filesystem::path> wav;
     if (auto path = app->host.env("BRINDEL_SPEECH_WAV"); path && !path->empty()) wav = std::filesystem::path(*path);
-    app->host.voice = voice::make_espeak_voice(app->host.loop, std::move(wav));
     WindowState* state = app.get();
+    app->host.after_first_screen = [state](std::function<void()> work) {
+        if (state->first_screen_shown) {
+            work();
+        } else {
+            state->after_first_screen.push_back(std::move(work));
+        }
+    };
+    app->loop.schedule(kFirstScreenPatienceMs, [state] { first_screen_shown(state); });
+    // The voice opens once the first screen is shown, ready before a pupil can press "Écouter".
+    app->host.voice = voice::make_espeak_voice(app->host.loop, std::move(wav), [state](std::function<void()> open) {
+        when_first_screen_shown(state->host, std::move(open));
+    });
+    if (settings.once_shown) when_first_screen_shown(app->host, settings.once_shown);
     app->host.print = [state](PrintJob job, PrintDone done) { print_document(state, std::move(job), std::move(done)); };
     const bool probing = probe::enabled();
     const bool screen_change = probing && probe::measures_screen_change();
@@ -395,6 +422,7 @@ int run_window(const WindowSettings& settings) {
         // The hall's first screen with content is its grid of class cards.
         if (probing) probe::check_painted(view, "#app a[href^=\"/classe/\"]", screen_change);
     });
+    app->bridge->on_painted([state] { first_screen_shown(state); });
     app->runtime = std::make_unique<ui::Runtime>(app->loop, app->bridge->sink());
     app->bridge->attach(*app->runtime, &app->history);
     app->runtime->mount(ui::component(App, static_cast<const Host*>(&app->host), &app->history));

@@ -1,6 +1,7 @@
 #pragma once
 // The application window: a web view whose page is the shell, fed by the UI runtime.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,8 @@ struct WindowSettings {
     std::string title;
     std::string_view style_sheet;
     bool automation = false;  // let WebKitWebDriver drive this window
+    // Work the first screen does not wait for, run on the window's thread once it is shown.
+    std::function<void()> once_shown;
 };
 
 // Opens the window and runs until it is closed; returns the process exit status.

@@ -325,6 +325,14 @@ void sleep_ms(const Host& host, std::int64_t ms, std::function<void()> done) {
     host.loop.after(ms < 0 ? 0 : ms, std::move(done));
 }
 
+void when_first_screen_shown(const Host& host, std::function<void()> work) {
+    if (host.after_first_screen) {
+        host.after_first_screen(std::move(work));
+    } else {
+        work();
+    }
+}
+
 void scroll_to_top(const Host& host) {
     if (host.run_script) host.run_script("window.scrollTo(0, 0);");
 }

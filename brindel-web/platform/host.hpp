@@ -123,6 +123,9 @@ struct Host {
     std::shared_ptr<LocalTutor> local_tutor;
     // Reads text aloud; unset when the program has no voice (tests, a build without one).
     Voice voice;
+    // Runs work the first screen does not need once that screen is on the display, so that it
+    // does not compete with the page for the processor; unset: at once.
+    std::function<void(std::function<void()>)> after_first_screen;
 };
 
 // A content document's text, or the error text shown to the pupil.
@@ -147,6 +150,8 @@ std::int64_t now_millis(const Host& host);
 std::string now_iso(const Host& host);
 void sleep_ms(const Host& host, std::int64_t ms, std::function<void()> done);
 void scroll_to_top(const Host& host);
+// Runs `work` through the host's after_first_screen, or at once when it has none.
+void when_first_screen_shown(const Host& host, std::function<void()> work);
 
 // Reads a local state entry; nothing when there is no path or no readable file.
 std::optional<std::string> read_state(const Host& host, std::string_view key);

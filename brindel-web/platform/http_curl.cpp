@@ -1,7 +1,5 @@
 #include "http_curl.hpp"
 
-#include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -37,12 +35,6 @@ HttpResult read_file_address(const std::string& url) {
     if (!body) return TransportError{"Couldn't open file " + path->string()};
     // Local files have no status line: a file that could be read is a success.
     return HttpResponse{200, std::move(*body)};
-}
-
-bool is_file_address(const std::string& url) {
-    return url.size() >= 5 && std::equal(url.begin(), url.begin() + 5, "file:", [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == b;
-           });
 }
 
 }  // namespace

@@ -177,6 +177,10 @@ ui::Task<CurriculumDoc> load_curriculum(const Host& host) {
 }
 
 ui::Task<EngineRef> load_engine(const Host& host) {
+    // The hall needs the curriculum only: the rest of the content is read once it is shown.
+    auto [shown, on_screen] = ui::make_future<bool>();
+    when_first_screen_shown(host, [shown = shown]() mutable { shown.set_value(true); });
+    co_await std::move(on_screen);
     std::string index = take_text(co_await fetch_content_async(host, "lessons.json"));
     auto banks = decode_bank_names(index);
     if (auto* e = std::get_if<std::string>(&banks)) throw std::runtime_error(*e);

@@ -58,6 +58,24 @@ TEST(Contenu, LoadsBothStatesFromTheServiceWithConcurrentFetches) {
     EXPECT_EQ(std::adjacent_find(banks.begin(), banks.end()), banks.end());
 }
 
+// The rest of the content waits until the first screen is shown: its reading would compete with
+// the page for the processor.
+TEST(Contenu, TheEngineIsReadOnceTheFirstScreenIsShown) {
+    Loaded l;
+    l.service.serve_folder(kPack);
+    std::vector<std::function<void()>> waiting;
+    l.service.host.after_first_screen = [&waiting](std::function<void()> work) { waiting.push_back(std::move(work)); };
+    l.start();
+    l.finish();
+    EXPECT_EQ(l.state("curriculum"), "ready");
+    EXPECT_EQ(l.state("engine"), "pending");
+    EXPECT_EQ(l.service.requested, std::vector<std::string>{"/api/contenu/curriculum.json"});
+    ASSERT_EQ(waiting.size(), 1u);
+    waiting.front()();
+    l.finish();
+    EXPECT_EQ(l.state("engine"), "ready");
+}
+
 TEST(Contenu, EngineFetchesOverlapAndTheFirstFailureInOrderWins) {
     Loaded l;
     l.service.answers["/api/contenu/curriculum.json"] = HttpResponse{200, R"({"levels":[],"curricula":{}})"};

@@ -60,6 +60,10 @@ std::optional<std::string> Bridge::receive(std::string_view text) {
         send_(nlohmann::json{{"type", "edits"}, {"reset", true}, {"edits", std::move(list)}}.dump());
         return std::nullopt;
     }
+    if (type == "painted") {
+        if (painted_) painted_();
+        return std::nullopt;
+    }
     if (type == "event") {
         auto id = msg.find("id");
         auto ev = text_field("event");

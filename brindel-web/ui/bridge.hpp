@@ -12,6 +12,7 @@
 //       mirrors the native history in the page's history (back: the page goes back itself).
 // Page → native:
 //   {"type":"ready"}                               the script has started; the page is empty
+//   {"type":"painted"}                             the first screen since the page loaded is shown
 //   {"type":"event","id":12,"event":"click","value":""}
 //   {"type":"navigate","path":"/hall"}             click on an internal anchor with no handler
 //   {"type":"popstate","path":"/classe/cm1"}       the browser's back or forward action
@@ -48,12 +49,16 @@ public:
 
     bool page_ready() const { return ready_; }
 
+    // Called when the page reports its first screen on the display.
+    void on_painted(std::function<void()> painted) { painted_ = std::move(painted); }
+
 private:
     void location_changed(History::Change c, const std::string& path);
     Send send_;
     Runtime* rt_ = nullptr;
     History* history_ = nullptr;
     bool ready_ = false;
+    std::function<void()> painted_;
     // The node last given the focus, given it again in the snapshot of a page that (re)loads.
     NodeId last_focus_ = 0;
 };

@@ -255,6 +255,17 @@
     }
   }
 
+  var paintReported = false;
+  // Tells the native side once the first screen is on the display (two frames after its edits),
+  // so that the work it does not need waits until then.
+  function reportPainted() {
+    var frame = window.requestAnimationFrame;
+    if (typeof frame !== "function") return;
+    frame.call(window, function () {
+      frame.call(window, function () { send({type: "painted"}); });
+    });
+  }
+
   function receive(message) {
     if (typeof message === "string") message = JSON.parse(message);
     if (message.type === "edits") {
@@ -265,6 +276,10 @@
       for (var i = 0; i < message.edits.length; i++) apply(message.edits[i]);
       afterEdits();
       if (first) performance.measure("first-screen-edits", {start: started, end: performance.now()});
+      if (message.reset && !paintReported) {
+        paintReported = true;
+        reportPainted();
+      }
     } else if (message.type === "location") {
       location(message);
     }

@@ -92,6 +92,9 @@ function makePage(setup) {
     webkit: {messageHandlers: {brindel: {postMessage: (t) => sent.push(JSON.parse(t))}}},
     listeners: {},
     addEventListener(type, fn) { (this.listeners[type] = this.listeners[type] || []).push(fn); },
+    frames: [],
+    requestAnimationFrame(fn) { this.frames.push(fn); },
+    nextFrame() { const due = this.frames.splice(0); for (const fn of due) fn(); },
   };
   const hist = {
     calls: [],
@@ -253,6 +256,21 @@ function fire(page, target, type, extra) {
     page.bridge.receive({type: "edits", reset: false, edits: [cmd]});
     assert.strictEqual(lit(), null, JSON.stringify(cmd));
   }
+}
+
+// The first screen's paint is reported once, two frames after its edits.
+{
+  const page = makePage();
+  page.bridge.receive({type: "edits", reset: false, edits: [["el", 1, "p"], ["insert", 0, 1, 0]]});
+  page.bridge.receive({type: "edits", reset: true, edits: [["el", 1, "p"], ["insert", 0, 1, 0]]});
+  page.win.nextFrame();
+  assert.deepStrictEqual(page.sent, [{type: "ready"}]);
+  page.win.nextFrame();
+  assert.deepStrictEqual(page.sent, [{type: "ready"}, {type: "painted"}]);
+  page.bridge.receive({type: "edits", reset: true, edits: []});
+  page.win.nextFrame();
+  page.win.nextFrame();
+  assert.deepStrictEqual(page.sent, [{type: "ready"}, {type: "painted"}]);
 }
 
 console.log("bridge script: ok");

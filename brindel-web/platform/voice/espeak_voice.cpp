@@ -1,5 +1,6 @@
 #include "voice/espeak_voice.hpp"
 
+#include <dlfcn.h>
 #include <espeak-ng/speak_lib.h>
 
 #include <atomic>
@@ -20,10 +21,54 @@ namespace {
 
 // ---- espeak-ng's process-wide state ---------------------------------------------------------
 
+// espeak-ng is opened with the voice rather than with the program: it brings the sound
+// libraries, which the first screen does not need.
+struct EspeakLibrary {
+    decltype(&espeak_Initialize) Initialize;
+    decltype(&espeak_SetSynthCallback) SetSynthCallback;
+    decltype(&espeak_SetVoiceByName) SetVoiceByName;
+    decltype(&espeak_SetVoiceByProperties) SetVoiceByProperties;
+    decltype(&espeak_SetParameter) SetParameter;
+    decltype(&espeak_Synth) Synth;
+    decltype(&espeak_Cancel) Cancel;
+};
+
+template <typename F>
+bool bind(void* handle, const char* name, F& out) {
+    out = reinterpret_cast<F>(::dlsym(handle, name));
+    return out != nullptr;
+}
+
+// The library, or why it cannot be had. The first call opens it; calls hold g_espeak.
+const EspeakLibrary* espeak_library(std::string& error) {
+    static EspeakLibrary api{};
+    static std::string failure;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        void* handle = ::dlopen(BRINDEL_ESPEAK_SONAME, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* why = ::dlerror();
+            failure = std::string("espeak-ng could not be loaded: ") + (why ? why : BRINDEL_ESPEAK_SONAME);
+        } else if (!(bind(handle, "espeak_Initialize", api.Initialize) &&
+                     bind(handle, "espeak_SetSynthCallback", api.SetSynthCallback) &&
+                     bind(handle, "espeak_SetVoiceByName", api.SetVoiceByName) &&
+                     bind(handle, "espeak_SetVoiceByProperties", api.SetVoiceByProperties) &&
+                     bind(handle, "espeak_SetParameter", api.SetParameter) && bind(handle, "espeak_Synth", api.Synth) &&
+                     bind(handle, "espeak_Cancel", api.Cancel))) {
+            failure = "espeak-ng could not be loaded: " BRINDEL_ESPEAK_SONAME " lacks a function this program uses";
+        }
+    }
+    if (failure.empty()) return &api;
+    error = failure;
+    return nullptr;
+}
+
 enum class Output { Closed, Memory, Device };
 
 std::mutex g_espeak;  // every call into espeak-ng
 Output g_output = Output::Closed;
+const EspeakLibrary* g_lib = nullptr;  // set once the voice is open
 int g_sample_rate = 0;
 
 // The synthesis in progress on this thread (memory output calls back on the caller's thread).
@@ -83,10 +128,10 @@ int on_device_event(short*, int, espeak_EVENT* events) {
 }
 
 bool choose_french() {
-    if (espeak_SetVoiceByName("fr") == EE_OK) return true;
+    if (g_lib->SetVoiceByName("fr") == EE_OK) return true;
     espeak_VOICE wanted{};
     wanted.languages = "fr-fr";
-    return espeak_SetVoiceByProperties(&wanted) == EE_OK;
+    return g_lib->SetVoiceByProperties(&wanted) == EE_OK;
 }
 
 // Opens espeak-ng for the given output; an error text when it cannot be (no data, no French
@@ -94,12 +139,15 @@ bool choose_french() {
 std::optional<std::string> open_locked(Output wanted) {
     if (g_output == wanted) return std::nullopt;
     if (g_output != Output::Closed) return "the voice is already open for another output";
+    std::string unavailable;
+    g_lib = espeak_library(unavailable);
+    if (!g_lib) return unavailable;
     const auto mode = wanted == Output::Memory ? AUDIO_OUTPUT_SYNCHRONOUS : AUDIO_OUTPUT_PLAYBACK;
-    const int rate = espeak_Initialize(mode, wanted == Output::Memory ? 50 : 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+    const int rate = g_lib->Initialize(mode, wanted == Output::Memory ? 50 : 0, nullptr, espeakINITIALIZE_DONT_EXIT);
     if (rate <= 0) return "espeak-ng could not start (is espeak-ng-data installed?)";
     g_sample_rate = rate;
     g_output = wanted;
-    espeak_SetSynthCallback(wanted == Output::Memory ? on_memory_sound : on_device_event);
+    g_lib->SetSynthCallback(wanted == Output::Memory ? on_memory_sound : on_device_event);
     if (!choose_french()) return "espeak-ng has no French voice";
     return std::nullopt;
 }
@@ -111,13 +159,13 @@ std::variant<Synthesis, SynthesisError> synthesise(std::string_view ssml, int wo
                                                    const std::function<void()>& first_sound) {
     std::lock_guard lock(g_espeak);
     if (auto error = open_locked(Output::Memory)) return SynthesisError{*error};
-    espeak_SetParameter(espeakRATE, words_per_minute, 0);
+    g_lib->SetParameter(espeakRATE, words_per_minute, 0);
     Synthesis out;
     out.sample_rate = g_sample_rate;
     MemoryJob job{&out, &keep_going, &first_sound};
     t_job = &job;
     const std::string text(ssml);  // espeak-ng wants the terminating zero
-    const espeak_ERROR result = espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0,
+    const espeak_ERROR result = g_lib->Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0,
                                              espeakCHARS_UTF8 | espeakSSML, nullptr, nullptr);
     t_job = nullptr;
     if (result != EE_OK) return SynthesisError{"espeak-ng could not synthesise the text"};
@@ -170,6 +218,7 @@ struct State {
     std::mutex mutex;
     std::condition_variable wake;
     std::optional<Job> pending;
+    bool open_now = false;  // open the voice ahead of the first utterance
     bool quit = false;
 
     std::atomic<std::uint64_t> latest{0};   // the newest utterance; older ones stop
@@ -243,10 +292,10 @@ void speak_to_device(const std::shared_ptr<State>& s, const Job& job) {
         spdlog::warn("speech: {}", *error);
         return post_end(s, id, SpeechEnd::Failed);
     }
-    espeak_Cancel();
-    espeak_SetParameter(espeakRATE, job.utterance.slower ? kSlowerRate : kNormalRate, 0);
+    g_lib->Cancel();
+    g_lib->SetParameter(espeakRATE, job.utterance.slower ? kSlowerRate : kNormalRate, 0);
     const std::string& text = job.utterance.ssml;
-    const espeak_ERROR result = espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0,
+    const espeak_ERROR result = g_lib->Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0,
                                              espeakCHARS_UTF8 | espeakSSML, nullptr,
                                              reinterpret_cast<void*>(static_cast<std::uintptr_t>(id)));
     if (result != EE_OK) return post_end(s, id, SpeechEnd::NoSound);
@@ -261,24 +310,29 @@ void speak_to_device(const std::shared_ptr<State>& s, const Job& job) {
 }
 
 void work(const std::shared_ptr<State>& s) {
-    // Open the voice at once, so that the first press does not wait for its data.
-    {
-        std::lock_guard lock(g_espeak);
-        if (auto error = open_locked(s->wav ? Output::Memory : Output::Device)) spdlog::warn("speech: {}", *error);
-    }
     for (;;) {
         Job job;
+        bool open_now = false;
         {
             std::unique_lock lock(s->mutex);
-            s->wake.wait(lock, [&s] { return s->quit || s->pending; });
+            s->wake.wait(lock, [&s] { return s->quit || s->pending || s->open_now; });
             if (s->quit) break;
-            job = std::move(*s->pending);
-            s->pending.reset();
+            open_now = std::exchange(s->open_now, false);
+            if (s->pending) {
+                job = std::move(*s->pending);
+                s->pending.reset();
+            }
         }
+        if (open_now) {
+            // Opened ahead, so that the first press does not wait for the voice's data.
+            std::lock_guard lock(g_espeak);
+            if (auto error = open_locked(s->wav ? Output::Memory : Output::Device)) spdlog::warn("speech: {}", *error);
+        }
+        if (!job.stop && job.id == 0) continue;
         if (job.stop) {
             if (!s->wav) {
                 std::lock_guard lock(g_espeak);
-                if (g_output == Output::Device) espeak_Cancel();
+                if (g_output == Output::Device) g_lib->Cancel();
             }
             continue;
         }
@@ -290,7 +344,7 @@ void work(const std::shared_ptr<State>& s) {
         }
     }
     std::lock_guard lock(g_espeak);
-    if (g_output == Output::Device) espeak_Cancel();
+    if (g_output == Output::Device) g_lib->Cancel();
 }
 
 // Owns the worker: the last copy of the voice stops it.
@@ -313,7 +367,8 @@ struct Owner {
 
 }  // namespace
 
-Voice make_espeak_voice(Loop loop, std::optional<std::filesystem::path> wav) {
+Voice make_espeak_voice(Loop loop, std::optional<std::filesystem::path> wav,
+                        const std::function<void(std::function<void()>)>& open_when) {
     auto state = std::make_shared<State>();
     state->loop = std::move(loop);
     state->wav = std::move(wav);
@@ -334,6 +389,18 @@ Voice make_espeak_voice(Loop loop, std::optional<std::filesystem::path> wav) {
     auto owner = std::make_shared<Owner>();
     owner->state = state;
     owner->worker = std::thread([state] { work(state); });
+    auto open = [weak = std::weak_ptr<State>(state)] {
+        if (auto s = weak.lock()) {
+            std::lock_guard lock(s->mutex);
+            s->open_now = true;
+            s->wake.notify_one();
+        }
+    };
+    if (open_when) {
+        open_when(std::move(open));
+    } else {
+        open();
+    }
 
     Voice voice;
     voice.speak = [owner](Utterance utterance, SpeechReport report) {

@@ -47,7 +47,10 @@ std::string wav_file(const Synthesis& s);
 
 // The voice of the desktop program: to the sound device, or, with a path, into that WAV file
 // (each utterance replaces it; marks and the end are then reported at the times they would be
-// heard). Starts its worker, which opens espeak-ng at once so the first press is quick.
-Voice make_espeak_voice(Loop loop, std::optional<std::filesystem::path> wav);
+// heard). Starts its worker, which opens espeak-ng ahead of the first press, so that it is quick:
+// when `open_when` calls back (the program passes the moment its first screen is shown), or at
+// once without it.
+Voice make_espeak_voice(Loop loop, std::optional<std::filesystem::path> wav,
+                        const std::function<void(std::function<void()>)>& open_when = {});
 
 }  // namespace brindel::voice
