@@ -126,8 +126,15 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
     for (const PageFont& font : kPageFonts)
         if (path == font.path) return respond(request, font.bytes.data(), font.bytes.size(), "font/woff2");
     if (path.starts_with(kContentFolder)) return serve_content_picture(app, request, path.substr(kContentFolder.size()));
-    // Every other path is a location of the application: the shell page, which starts there.
-    respond(request, app->page.data(), app->page.size(), "text/html; charset=utf-8");
+    // Every other path is a location of the application: the shell page, which starts there,
+    // carrying the screen already rendered so that it shows without a round trip.
+    std::string page = app->page;
+    const std::size_t end = page.rfind("</body>");
+    if (app->bridge && end != std::string::npos) {
+        page.insert(end, "<script type=\"application/json\" id=\"brindel-premier-ecran\">" +
+                             app->bridge->page_snapshot() + "</script>");
+    }
+    respond(request, page.data(), page.size(), "text/html; charset=utf-8");
 }
 
 void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {

@@ -18,6 +18,7 @@ void Bridge::send_edits(const std::vector<Edit>& edits) {
     for (const auto& e : edits) {
         if (e.op == Edit::Op::Focus) last_focus_ = e.id;
     }
+    if (!edits.empty()) handed_current_ = false;
     if (!ready_ || edits.empty()) return;
     nlohmann::json list = nlohmann::json::array();
     for (const auto& e : edits) list.push_back(to_json(e));
@@ -28,6 +29,36 @@ void Bridge::location_changed(History::Change c, const std::string& path) {
     if (!ready_) return;
     const char* mode = c == History::Change::Push ? "push" : c == History::Change::Replace ? "replace" : "back";
     send_(nlohmann::json{{"type", "location"}, {"mode", mode}, {"path", path}}.dump());
+}
+
+std::string Bridge::snapshot_message() const {
+    nlohmann::json list = nlohmann::json::array();
+    if (rt_) {
+        bool focus_mounted = false;
+        for (const auto& e : rt_->snapshot()) {
+            focus_mounted = focus_mounted || (e.op == Edit::Op::CreateElement && e.id == last_focus_);
+            list.push_back(to_json(e));
+        }
+        // The first screen is rendered before the page is there: its focus is given now.
+        if (focus_mounted) list.push_back(to_json(Edit{Edit::Op::Focus, last_focus_, 0, 0, {}, {}}));
+    }
+    return nlohmann::json{{"type", "edits"}, {"reset", true}, {"edits", std::move(list)}}.dump();
+}
+
+std::string Bridge::page_snapshot() {
+    handed_current_ = true;
+    std::string json = snapshot_message();
+    // Inside a script element: no "<" may close it (JSON has "<" only inside strings).
+    std::string out;
+    out.reserve(json.size() + json.size() / 16);
+    for (char c : json) {
+        if (c == '<') {
+            out += "\\u003c";
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 std::optional<std::string> Bridge::receive(std::string_view text) {
@@ -47,17 +78,11 @@ std::optional<std::string> Bridge::receive(std::string_view text) {
         if (history_) {
             send_(nlohmann::json{{"type", "location"}, {"mode", "replace"}, {"path", history_->peek_path()}}.dump());
         }
-        nlohmann::json list = nlohmann::json::array();
-        if (rt_) {
-            bool focus_mounted = false;
-            for (const auto& e : rt_->snapshot()) {
-                focus_mounted = focus_mounted || (e.op == Edit::Op::CreateElement && e.id == last_focus_);
-                list.push_back(to_json(e));
-            }
-            // The first screen is rendered before the page is there: its focus is given now.
-            if (focus_mounted) list.push_back(to_json(Edit{Edit::Op::Focus, last_focus_, 0, 0, {}, {}}));
-        }
-        send_(nlohmann::json{{"type", "edits"}, {"reset", true}, {"edits", std::move(list)}}.dump());
+        // A page that shows the screen it was handed, unchanged since, needs nothing more.
+        auto shown = msg.find("shown");
+        const bool has_it = shown != msg.end() && shown->is_boolean() && shown->get<bool>() && handed_current_;
+        handed_current_ = false;
+        if (!has_it) send_(snapshot_message());
         return std::nullopt;
     }
     if (type == "painted") {

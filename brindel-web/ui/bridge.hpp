@@ -11,7 +11,9 @@
 //   {"type":"location","mode":"push"|"replace"|"back","path":"/hall"}
 //       mirrors the native history in the page's history (back: the page goes back itself).
 // Page → native:
-//   {"type":"ready"}                               the script has started; the page is empty
+//   {"type":"ready","shown":true}                  the script has started; the page shows the
+//                                                  screen it was loaded with (page_snapshot), or
+//                                                  is empty without "shown"
 //   {"type":"painted"}                             the first screen since the page loaded is shown
 //   {"type":"event","id":12,"event":"click","value":""}
 //   {"type":"navigate","path":"/hall"}             click on an internal anchor with no handler
@@ -49,6 +51,11 @@ public:
 
     bool page_ready() const { return ready_; }
 
+    // The current screen as the page's first message (an "edits" reset), for the page to carry
+    // and apply as it starts, escaped to sit in a script element. When nothing changes before
+    // the page reports it shown, the screen is not sent again.
+    std::string page_snapshot();
+
     // Called when the page reports its first screen on the display.
     void on_painted(std::function<void()> painted) { painted_ = std::move(painted); }
 
@@ -57,7 +64,9 @@ private:
     Send send_;
     Runtime* rt_ = nullptr;
     History* history_ = nullptr;
+    std::string snapshot_message() const;
     bool ready_ = false;
+    bool handed_current_ = false;  // the last page_snapshot is still the screen
     std::function<void()> painted_;
     // The node last given the focus, given it again in the snapshot of a page that (re)loads.
     NodeId last_focus_ = 0;

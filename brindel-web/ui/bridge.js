@@ -348,7 +348,19 @@
       }
       send({type: "popstate", path: document.location.pathname});
     });
-    send({type: "ready"});
+    // The screen the page was loaded with is shown at once, without waiting for the native side.
+    var carried = typeof document.getElementById === "function" ? document.getElementById("brindel-premier-ecran") : null;
+    var shown = false;
+    if (carried) {
+      try {
+        receive(carried.textContent);
+        shown = true;
+      } catch (e) {
+        clearRoot();
+      }
+      if (carried.parentNode) carried.parentNode.removeChild(carried);
+    }
+    send(shown ? {type: "ready", shown: true} : {type: "ready"});
   }
 
   window.brindelBridge = Object.freeze({receive: receive});

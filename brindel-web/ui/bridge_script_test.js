@@ -273,4 +273,22 @@ function fire(page, target, type, extra) {
   assert.deepStrictEqual(page.sent, [{type: "ready"}, {type: "painted"}]);
 }
 
+// A page loaded with its first screen shows it before asking for it, and says so; a block it
+// cannot read leaves it empty and asking.
+for (const [block, shown, html] of [
+  [JSON.stringify({type: "edits", reset: true, edits: [["el", 1, "p"], ["text", 2, "CM1"], ["insert", 1, 2, 0],
+                                                        ["insert", 0, 1, 0]]}), true, "<div><p>CM1</p></div>"],
+  ['{"type":"edits","reset":true,"edits":[["el",1', false, "<div></div>"],
+]) {
+  const carried = {textContent: block, removed: false};
+  carried.parentNode = {removeChild: (n) => { carried.removed = n === carried; }};
+  const page = makePage((win, doc) => {
+    const byId = doc.getElementById;
+    doc.getElementById = (id) => (id === "brindel-premier-ecran" ? carried : byId(id));
+  });
+  assert.strictEqual(page.app.outer, html);
+  assert.deepStrictEqual(page.sent, [shown ? {type: "ready", shown: true} : {type: "ready"}]);
+  assert.ok(carried.removed);
+}
+
 console.log("bridge script: ok");

@@ -76,6 +76,54 @@ TEST(Bridge, AFocusGivenBeforeThePageIsReadyComesWithTheSnapshot) {
     EXPECT_EQ(page.dom.find(*page.dom.focused)->tag, "h1");
 }
 
+Node Markup() {
+    return div({}, p({}, text("</script><b>")));
+}
+
+// A page loaded with its screen says it shows it: the screen is not sent again unless it changed
+// in between (or the page could not show it).
+TEST(Bridge, APageLoadedWithItsScreenGetsItOnlyWhenItChangedSince) {
+    struct Case {
+        const char* name;
+        bool change_before_ready;
+        const char* ready;
+        bool snapshot_sent;
+    };
+    for (const Case c : {Case{"unchanged", false, R"({"type":"ready","shown":true})", false},
+                         Case{"changed since", true, R"({"type":"ready","shown":true})", true},
+                         Case{"not shown", false, R"({"type":"ready"})", true}}) {
+        SCOPED_TRACE(c.name);
+        Page page;
+        page.rt.mount(component(Count));
+        const json carried = json::parse(page.bridge.page_snapshot());
+        EXPECT_EQ(carried["reset"], true);
+        Dom shown;
+        std::vector<Edit> edits;
+        for (const auto& e : carried["edits"]) edits.push_back(edit_from_json(e));
+        shown.apply(edits);
+        EXPECT_EQ(shown.html(), "<button>0</button>");
+        if (c.change_before_ready) {
+            page.rt.dispatch(shown.root().children.at(0)->id, Event{"click", ""});
+            page.rt.flush();
+        }
+        page.bridge.receive(c.ready);
+        ASSERT_FALSE(page.sent.empty());
+        EXPECT_EQ(page.sent.front()["type"], "location");
+        EXPECT_EQ(page.sent.back()["type"] == "edits", c.snapshot_sent);
+        // A reload after that has not been handed the screen: it gets it.
+        const std::size_t before = page.sent.size();
+        page.bridge.receive(R"({"type":"ready","shown":true})");
+        EXPECT_EQ(page.sent.size(), before + 2);
+        EXPECT_EQ(page.sent.back()["reset"], true);
+    }
+    // Carried inside a script element, the text never closes it.
+    Page page;
+    page.rt.mount(component(Markup));
+    const std::string carried = page.bridge.page_snapshot();
+    EXPECT_EQ(carried.find('<'), std::string::npos) << carried;
+    EXPECT_NE(json::parse(carried).dump().find("</script><b>"), std::string::npos);
+}
+
 TEST(Bridge, EventsComeBackAsEditMessages) {
     Page page;
     page.rt.mount(component(Count));
