@@ -79,7 +79,8 @@ TEST_F(Window, WholeSubjectTestSkippedIsRecordedAndLeadsBackToTheList) {
     go(s, "/classe/cm1/maths");
     ASSERT_TRUE(s.wait_text("Mathématiques — les ")) << s.body_text();
     EXPECT_NE(s.body_text().find("Classe de CM1"), std::string::npos);
-    ASSERT_TRUE(has_button(s, "Test de connaissances"));
+    // The test comes with the lessons' questions, which may still be on their way.
+    ASSERT_TRUE(wait_for([&] { return has_button(s, "Test de connaissances"); }, 10s)) << s.body_text();
     shots(s, "curriculum");
 
     // From the keyboard: tab to the test button (its focus ring shows on the night blue) and start.
@@ -140,8 +141,9 @@ TEST_F(Window, PassedTestMarksItsLessonsDoneAndASmallSubjectHasNoTest) {
     go(s, "/classe/cm1/maths");
     ASSERT_TRUE(s.wait_text("Mathématiques — les 5 leçons")) << s.body_text();
     EXPECT_NE(s.body_text().find("0 acquise · 0 pratiquée sur 5"), std::string::npos);
+    ASSERT_TRUE(wait_for([&] { return has_button(s, "Test de connaissances"); }, 10s)) << s.body_text();
     click_button(s, "Test de connaissances");
-    ASSERT_TRUE(s.wait_text("1 / 5"));
+    ASSERT_TRUE(s.wait_text("1 / 5")) << s.body_text();
     // Each question has its answer as its only choice.
     for (int i = 1; i <= 5; ++i) {
         ASSERT_TRUE(wait_for([&] { return counter(s) == std::to_string(i) + " / 5"; }, 10s)) << counter(s);

@@ -85,10 +85,9 @@ std::optional<std::string> Bridge::receive(std::string_view text) {
         if (!has_it) send_(snapshot_message());
         return std::nullopt;
     }
-    if (type == "painted") {
-        if (painted_) painted_();
-        return std::nullopt;
-    }
+    // A pupil acting on the page has seen its first screen, whether or not its report came first.
+    if (painted_ && (type == "painted" || type == "event" || type == "navigate" || type == "popstate")) painted_();
+    if (type == "painted") return std::nullopt;
     if (type == "event") {
         auto id = msg.find("id");
         auto ev = text_field("event");

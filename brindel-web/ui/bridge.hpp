@@ -56,7 +56,8 @@ public:
     // the page reports it shown, the screen is not sent again.
     std::string page_snapshot();
 
-    // Called when the page reports its first screen on the display.
+    // Called when the page reports its first screen on the display, and when the pupil acts on
+    // the page (which cannot come before).
     void on_painted(std::function<void()> painted) { painted_ = std::move(painted); }
 
 private:

@@ -124,6 +124,23 @@ TEST(Bridge, APageLoadedWithItsScreenGetsItOnlyWhenItChangedSince) {
     EXPECT_NE(json::parse(carried).dump().find("</script><b>"), std::string::npos);
 }
 
+// The window holds work until the first screen is seen: the page's report says so, and so does
+// any act of the pupil; being ready does not.
+TEST(Bridge, TheFirstScreenIsSeenOnThePagesReportOrTheFirstActOnIt) {
+    for (const char* message : {R"({"type":"painted"})", R"({"type":"navigate","path":"/classe/cm1"})",
+                                R"({"type":"popstate","path":"/hall"})", R"({"type":"event","id":1,"event":"click"})"}) {
+        SCOPED_TRACE(message);
+        Page page;
+        int seen = 0;
+        page.bridge.on_painted([&seen] { ++seen; });
+        page.rt.mount(component(Count));
+        page.bridge.receive(R"({"type":"ready"})");
+        EXPECT_EQ(seen, 0);
+        EXPECT_EQ(page.bridge.receive(message), std::nullopt);
+        EXPECT_EQ(seen, 1);
+    }
+}
+
 TEST(Bridge, EventsComeBackAsEditMessages) {
     Page page;
     page.rt.mount(component(Count));
