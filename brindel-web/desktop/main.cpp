@@ -1,5 +1,7 @@
 // Entry point of the desktop program.
 
+#include <stdlib.h>
+
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -24,6 +26,11 @@ int main(int argc, char** argv) {
     probe::stamp("registry");
     if (handle_command_line(args, registry, system_launcher()) == StartAction::Exit) return 0;
     probe::stamp("command-line");
+
+    // The page runs one small script of ours; all the work is native. JavaScriptCore's JIT costs
+    // the web process about 10 MB at the first screen and buys nothing here, and without it the
+    // pages that show outside HTML (sheets) leave less to attack. A value already set is kept.
+    ::setenv("JSC_useJIT", "0", 0);
 
     WindowSettings settings;
     // Registering the link handler may run xdg-mime, a shell script: on a thread of its own, once
