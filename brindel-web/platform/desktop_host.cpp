@@ -37,6 +37,7 @@ Host make_desktop_host(Loop loop, std::function<void(std::string_view)> run_scri
     host.http = [workers](HttpRequest request, std::function<void(HttpResult)> done) {
         workers->send(std::move(request), std::move(done));
     };
+    host.background = [workers](std::function<void()> work) { workers->run(std::move(work)); };
     host.env = environment_variable;
     host.clock_ms = [] {
         using namespace std::chrono;

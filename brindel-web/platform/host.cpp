@@ -333,6 +333,14 @@ void when_first_screen_shown(const Host& host, std::function<void()> work) {
     }
 }
 
+void run_in_background(const Host& host, std::function<void()> work) {
+    if (host.background) {
+        host.background(std::move(work));
+    } else {
+        work();
+    }
+}
+
 void scroll_to_top(const Host& host) {
     if (host.run_script) host.run_script("window.scrollTo(0, 0);");
 }

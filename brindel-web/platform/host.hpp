@@ -126,6 +126,8 @@ struct Host {
     // Runs work the first screen does not need once that screen is on the display, so that it
     // does not compete with the page for the processor; unset: at once.
     std::function<void(std::function<void()>)> after_first_screen;
+    // Runs long work on another thread, which hands its result to the loop; unset: at once.
+    std::function<void(std::function<void()>)> background;
 };
 
 // A content document's text, or the error text shown to the pupil.
@@ -152,6 +154,8 @@ void sleep_ms(const Host& host, std::int64_t ms, std::function<void()> done);
 void scroll_to_top(const Host& host);
 // Runs `work` through the host's after_first_screen, or at once when it has none.
 void when_first_screen_shown(const Host& host, std::function<void()> work);
+// Runs `work` through the host's background, or at once when it has none.
+void run_in_background(const Host& host, std::function<void()> work);
 
 // Reads a local state entry; nothing when there is no path or no readable file.
 std::optional<std::string> read_state(const Host& host, std::string_view key);

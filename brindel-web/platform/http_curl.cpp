@@ -92,7 +92,7 @@ HttpResult perform_http(const HttpRequest& request, const std::atomic<bool>* can
 }
 
 HttpWorkers::HttpWorkers(Loop loop, unsigned threads) : loop_(std::move(loop)) {
-    for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
+    for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { serve(); });
 }
 
 HttpWorkers::~HttpWorkers() {
@@ -108,12 +108,20 @@ HttpWorkers::~HttpWorkers() {
 void HttpWorkers::send(HttpRequest request, std::function<void(HttpResult)> done) {
     {
         std::lock_guard lock(mutex_);
-        jobs_.push_back(Job{std::move(request), std::move(done)});
+        jobs_.push_back(Job{std::move(request), std::move(done), {}});
     }
     wake_.notify_one();
 }
 
-void HttpWorkers::run() {
+void HttpWorkers::run(std::function<void()> work) {
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(Job{{}, {}, std::move(work)});
+    }
+    wake_.notify_one();
+}
+
+void HttpWorkers::serve() {
     for (;;) {
         Job job;
         {
@@ -122,6 +130,10 @@ void HttpWorkers::run() {
             if (stopping_) return;
             job = std::move(jobs_.front());
             jobs_.pop_front();
+        }
+        if (job.work) {
+            job.work();
+            continue;
         }
         HttpResult result = perform_http(job.request, &cancel_);
         if (cancel_) return;

@@ -28,13 +28,17 @@ public:
     HttpWorkers& operator=(const HttpWorkers&) = delete;
 
     void send(HttpRequest request, std::function<void(HttpResult)> done);
+    // Runs other long work on one of the threads; work not yet started when the workers close
+    // is dropped.
+    void run(std::function<void()> work);
 
 private:
     struct Job {
         HttpRequest request;
         std::function<void(HttpResult)> done;
+        std::function<void()> work;  // instead of a request
     };
-    void run();
+    void serve();
 
     Loop loop_;
     std::mutex mutex_;

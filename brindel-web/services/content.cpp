@@ -195,7 +195,14 @@ ui::Task<EngineRef> load_engine(const Host& host) {
     for (auto& f : pending) results.push_back(co_await std::move(f));
     std::vector<Document> documents{{"lessons.json", std::move(index)}};
     for (std::size_t i = 0; i < names.size(); ++i) documents.push_back({names[i], take_text(std::move(results[i]))});
-    auto built = build_engine(documents);
+    // Built off the loop, which stays free for the pupil's first clicks.
+    using Built = decltype(build_engine(documents));
+    auto [done, building] = ui::make_future<Built>();
+    run_in_background(host, [documents = std::move(documents), done = done, loop = host.loop]() mutable {
+        auto result = std::make_shared<Built>(build_engine(documents));
+        loop.post([done, result] { done.set_value(std::move(*result)); });
+    });
+    auto built = co_await std::move(building);
     if (auto* e = std::get_if<std::string>(&built)) throw std::runtime_error(*e);
     co_return std::get<EngineRef>(std::move(built));
 }

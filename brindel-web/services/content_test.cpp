@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "services/scripted_host.hpp"
 #include "ui/headless.hpp"
 
@@ -72,6 +74,23 @@ TEST(Contenu, TheEngineIsReadOnceTheFirstScreenIsShown) {
     EXPECT_EQ(l.service.requested, std::vector<std::string>{"/api/contenu/curriculum.json"});
     ASSERT_EQ(waiting.size(), 1u);
     waiting.front()();
+    l.finish();
+    EXPECT_EQ(l.state("engine"), "ready");
+}
+
+// The engine is built off the loop: its documents go to another thread, the engine comes back
+// through the loop.
+TEST(Contenu, TheEngineIsBuiltOnAnotherThread) {
+    Loaded l;
+    l.service.serve_folder(kPack);
+    std::vector<std::function<void()>> builds;
+    l.service.host.background = [&builds](std::function<void()> work) { builds.push_back(std::move(work)); };
+    l.start();
+    l.finish();
+    EXPECT_EQ(l.state("engine"), "pending");
+    ASSERT_EQ(builds.size(), 1u);
+    std::thread(std::move(builds.front())).join();
+    EXPECT_EQ(l.state("engine"), "pending") << "the result waits for the loop";
     l.finish();
     EXPECT_EQ(l.state("engine"), "ready");
 }
