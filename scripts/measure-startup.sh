@@ -3,7 +3,9 @@
 # WebKitGTK window loading a static page, measured the same way under Xvfb, three runs each,
 # with compositing (the default) and without (WEBKIT_DISABLE_COMPOSITING_MODE=1). The program's
 # runs also time one screen change (click on a class card to the painted class screen) against
-# assigning that screen's final HTML to the page in one go.
+# assigning that screen's final HTML to the page in one go. Last, the bare window shows the hall
+# as the program painted it, as plain HTML with its pictures and fonts: what the hall itself
+# costs, apart from anything the program adds.
 # Usage: scripts/measure-startup.sh [build dir] [program]
 #   build dir: default build/dev (both programs are built there unless NO_BUILD is set)
 #   program:   the application to measure, default the one in the build dir (give an installed
@@ -28,6 +30,14 @@ trap 'kill $xvfb 2>/dev/null || true; rm -rf "$home"' EXIT
 read -r -t 30 -u "$displayfd" number || { echo "Xvfb did not start" >&2; exit 1; }
 display=":$number"
 
+# The hall as the program shows it, served to the bare window with its fonts and pictures.
+hall=$home/hall
+mkdir -p "$hall/polices" "$hall/api"
+ln -s "$PWD/content/api/contenu" "$hall/api/contenu"
+cp brindel-web/assets/node_modules/@fontsource*/*/files/*-latin-*.woff2 "$hall/polices/" 2>/dev/null || true
+cp "$build/brindel-web/generated/pibou.png" "$hall/" 2>/dev/null || true
+save_page=
+
 # The household carries on without a child, so the program opens on the hall it measures.
 mkdir -p "$home/data/marvelin-brindel/etat"
 printf '{"eleves":[],"sansEnfant":true}' >"$home/data/marvelin-brindel/etat/brindel.eleves-locaux.v1.json"
@@ -48,7 +58,7 @@ run() {  # prints "<ms> <peak KiB> <cpu ms> [<change ms> <insert ms>]"
   start=$(date +%s%6N)
   # No session bus here: skip the accessibility bridge, whose time-out would dominate.
   out=$(DISPLAY=$display NO_AT_BRIDGE=1 BRINDEL_STARTUP_PROBE=1 BRINDEL_PROBE_TRACE=1 \
-        BRINDEL_PROBE_SCREEN_CHANGE=1 HOME=$home \
+        BRINDEL_PROBE_SCREEN_CHANGE=1 BRINDEL_PROBE_SAVE_PAGE=$save_page HOME=$home \
         XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache BRINDEL_LOG=warn \
         timeout 60 "$@") || true
   painted=$(sed -n 's/^first-paint-unix-us //p' <<<"$out" | head -1)
@@ -69,10 +79,13 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 runs=${RUNS:-3}
 for mode in default no-compositing; do
   if [ "$mode" = no-compositing ]; then export WEBKIT_DISABLE_COMPOSITING_MODE=1; else unset WEBKIT_DISABLE_COMPOSITING_MODE; fi
-  : >"$home/base" ; : >"$home/app"
+  : >"$home/base" ; : >"$home/app" ; : >"$home/hall-runs"
   for ((i = 1; i <= runs; i++)); do
     run "$build/brindel-web/desktop/webkit-baseline" >>"$home/base"
+    save_page=$hall/index.html
     run "$app" >>"$home/app"
+    save_page=
+    run "$build/brindel-web/desktop/webkit-baseline" "$hall" '#app a[href^="/classe/"]' >>"$home/hall-runs"
   done
   base_ms=$(cut -d' ' -f1 "$home/base" | median); base_kib=$(cut -d' ' -f2 "$home/base" | median)
   app_ms=$(cut -d' ' -f1 "$home/app" | median); app_kib=$(cut -d' ' -f2 "$home/app" | median)
@@ -90,6 +103,9 @@ for mode in default no-compositing; do
     awk -v c="$change" -v i="$insert" \
       'BEGIN { printf "screen    change %.1f ms  one assignment %.1f ms  ratio %.2fx (goal <= 1.5x)\n", c, i, c / i }'
   fi
+  hall_ms=$(cut -d' ' -f1 "$home/hall-runs" | median)
+  awk -v h="$hall_ms" -v a="$app_ms" -v b="$base_ms" \
+    'BEGIN { printf "hall      the same hall as plain HTML in the bare window: %d ms, %.2fx (the program: %.2fx)\n", h, h / b, a / b }'
   if [ -n "${TRACE:-}" ]; then
     echo "-- timeline of the last run, baseline"; cat "$home/timeline.webkit-baseline"
     echo "-- timeline of the last run, $(basename "$app")"; cat "$home/timeline.$(basename "$app")"

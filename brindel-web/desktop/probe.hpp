@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -203,6 +205,34 @@ inline void print_page_trace(WebKitWebView* view, bool then_screen_change) {
         then_screen_change ? GINT_TO_POINTER(1) : nullptr);
 }
 
+// The page as shown, without its scripts: the start-up measurement shows the same screen in the
+// bare window, to tell what the screen costs from what the program adds.
+inline constexpr const char* kShownPageScript = R"js(
+const copy = document.documentElement.cloneNode(true);
+for (const s of copy.querySelectorAll('script')) s.remove();
+return '<!doctype html>' + copy.outerHTML;
+)js";
+
+// Saves the shown page to the file BRINDEL_PROBE_SAVE_PAGE names, if any, then goes on.
+inline void save_shown_page(WebKitWebView* view, std::function<void()> next) {
+    const char* file = std::getenv("BRINDEL_PROBE_SAVE_PAGE");
+    if (!file || !*file) return next();
+    webkit_web_view_call_async_javascript_function(
+        view, kShownPageScript, -1, nullptr, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<std::function<void()>> go_on(static_cast<std::function<void()>*>(data));
+            JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+            if (v) {
+                char* text = jsc_value_to_string(v);
+                std::ofstream(std::getenv("BRINDEL_PROBE_SAVE_PAGE"), std::ios::binary | std::ios::trunc) << text;
+                g_free(text);
+                g_object_unref(v);
+            }
+            (*go_on)();
+        },
+        new std::function<void()>(std::move(next)));
+}
+
 // Checks after two animation frames whether the page shows `selector`; if so, reports and quits
 // (or, when `then_screen_change`, measures a screen change first).
 inline void check_painted(WebKitWebView* view, const char* selector, bool then_screen_change = false) {
@@ -217,14 +247,17 @@ inline void check_painted(WebKitWebView* view, const char* selector, bool then_s
             if (v && jsc_value_to_boolean(v) && !reported) {
                 reported = true;
                 report_painted();
-                if (traces()) {
-                    print_cpu_times();
-                    print_page_trace(WEBKIT_WEB_VIEW(source), measure_next != nullptr);
-                } else if (measure_next) {
-                    measure_screen_change(WEBKIT_WEB_VIEW(source));
-                } else {
-                    gtk_main_quit();
-                }
+                if (traces()) print_cpu_times();
+                auto* shown = WEBKIT_WEB_VIEW(source);
+                save_shown_page(shown, [shown, measure = measure_next != nullptr] {
+                    if (traces()) {
+                        print_page_trace(shown, measure);
+                    } else if (measure) {
+                        measure_screen_change(shown);
+                    } else {
+                        gtk_main_quit();
+                    }
+                });
             }
             if (v) g_object_unref(v);
         },
