@@ -34,7 +34,8 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
         g_error_free(error);
         return;
     }
-    GBytes* bytes = g_bytes_new(body.str().data(), body.str().size());
+    const std::string text = std::move(body).str();
+    GBytes* bytes = g_bytes_new(text.data(), text.size());
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(g_bytes_get_size(bytes)), type_of(path));
     g_object_unref(stream);

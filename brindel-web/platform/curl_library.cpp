@@ -1,10 +1,8 @@
 #include "curl_library.hpp"
 
 #ifndef _WIN32
-#include <dlfcn.h>
+#include "loaded_library.hpp"
 #endif
-
-#include <memory>
 
 namespace brindel {
 
@@ -25,36 +23,25 @@ struct Opened {
 #define BRINDEL_CURL_SONAME "libcurl.so.4"
 #endif
 
-template <typename F>
-bool bind(void* handle, const char* name, F& out) {
-    out = reinterpret_cast<F>(::dlsym(handle, name));
-    return out != nullptr;
-}
-
 struct Opened {
     CurlLibrary api{};
-    void* handle = nullptr;
     decltype(&curl_global_cleanup) global_cleanup = nullptr;
     std::string error;
 
     Opened() {
-        handle = ::dlopen(BRINDEL_CURL_SONAME, RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            const char* why = ::dlerror();
-            error = std::string("libcurl could not be loaded: ") + (why ? why : BRINDEL_CURL_SONAME);
-            return;
-        }
+        void* handle = open_library(BRINDEL_CURL_SONAME, "libcurl", error);
+        if (!handle) return;
         decltype(&curl_global_init) global_init = nullptr;
-        const bool all = bind(handle, "curl_global_init", global_init) &&
-                         bind(handle, "curl_global_cleanup", global_cleanup) &&
-                         bind(handle, "curl_easy_init", api.easy_init) &&
-                         bind(handle, "curl_easy_setopt", api.easy_setopt) &&
-                         bind(handle, "curl_easy_perform", api.easy_perform) &&
-                         bind(handle, "curl_easy_getinfo", api.easy_getinfo) &&
-                         bind(handle, "curl_easy_strerror", api.easy_strerror) &&
-                         bind(handle, "curl_easy_cleanup", api.easy_cleanup) &&
-                         bind(handle, "curl_slist_append", api.slist_append) &&
-                         bind(handle, "curl_slist_free_all", api.slist_free_all);
+        const bool all = bind_function(handle, "curl_global_init", global_init) &&
+                         bind_function(handle, "curl_global_cleanup", global_cleanup) &&
+                         bind_function(handle, "curl_easy_init", api.easy_init) &&
+                         bind_function(handle, "curl_easy_setopt", api.easy_setopt) &&
+                         bind_function(handle, "curl_easy_perform", api.easy_perform) &&
+                         bind_function(handle, "curl_easy_getinfo", api.easy_getinfo) &&
+                         bind_function(handle, "curl_easy_strerror", api.easy_strerror) &&
+                         bind_function(handle, "curl_easy_cleanup", api.easy_cleanup) &&
+                         bind_function(handle, "curl_slist_append", api.slist_append) &&
+                         bind_function(handle, "curl_slist_free_all", api.slist_free_all);
         if (!all) {
             error = "libcurl could not be loaded: " BRINDEL_CURL_SONAME " lacks a function this program uses";
             global_cleanup = nullptr;

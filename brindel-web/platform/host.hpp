@@ -142,6 +142,10 @@ std::string base_url(const Host& host);
 // names as text (the pack's pictures: "fresques/cm1.svg"), escaped for the address; nothing for
 // a path that could leave the folder.
 std::optional<std::string> content_file_url(const Host& host, std::string_view relative);
+// The local path a file address names ("file:///p", "file://localhost/p", escapes decoded, any
+// query or fragment left out); nothing for another scheme, another host, a relative path or an
+// escape that is not one (or decodes to a NUL byte).
+std::optional<std::filesystem::path> path_of_file_url(std::string_view url);
 void fetch_content(const Host& host, std::string name, std::function<void(ContentResult)> done);
 void service_request(const Host& host, std::string_view path, std::optional<std::string> body,
                      std::function<void(ServiceResult)> done);

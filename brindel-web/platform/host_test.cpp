@@ -19,6 +19,7 @@
 #include "loopback_port.hpp"
 #include "log.hpp"
 #include "manual_loop.hpp"
+#include "startup.hpp"
 
 namespace brindel {
 namespace {
@@ -348,6 +349,21 @@ TEST(ContentFileUrl, OnlyPlainRelativePathsBelowTheContentFolder) {
                             ".cache/x", "c:/x.svg", "a/", "a\nb"}) {
         EXPECT_FALSE(content_file_url(f.host, bad).has_value()) << bad;
     }
+}
+
+TEST(ContentFileUrl, FileAddressesReadBackAsThePathTheyName) {
+    for (const char* path : {"/usr/share/marvelin-brindel/content", "/home/léa/mes cours/#1", "/a%b/100%.svg"})
+        EXPECT_EQ(path_of_file_url(file_url(path)), fs::path(path)) << path;
+    const std::pair<const char*, const char*> read[] = {
+        {"file://localhost/opt/pack", "/opt/pack"},
+        {"FILE:///opt/pack", "/opt/pack"},
+        {"file:///opt/a%20b.json?v=2#top", "/opt/a b.json"},
+        {"file:///opt/%2e%2e/x", "/opt/../x"},  // decoded once; the fetch's own checks come before
+    };
+    for (const auto& [url, path] : read) EXPECT_EQ(path_of_file_url(url), fs::path(path)) << url;
+    for (const char* refused : {"http://host/x", "file://server/share/x", "file:opt/x", "file://", "file:///a%2",
+                                "file:///a%zz", "file:///a%00b"})
+        EXPECT_EQ(path_of_file_url(refused), std::nullopt) << refused;
 }
 
 TEST(ServiceRequest, AnswersUnavailableWithoutAnyRequest) {

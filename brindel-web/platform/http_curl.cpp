@@ -6,7 +6,6 @@
 
 #include "curl_library.hpp"
 #include "files.hpp"
-#include "startup.hpp"
 
 namespace brindel {
 

@@ -1,6 +1,5 @@
 #include "startup.hpp"
 
-#include <cctype>
 #include <filesystem>
 
 #include "files.hpp"
@@ -195,44 +194,6 @@ std::string file_url(const std::filesystem::path& absolute) {
         }
     }
     return out;
-}
-
-std::optional<std::filesystem::path> path_of_file_url(std::string_view url) {
-    constexpr std::string_view scheme = "file://";
-    if (url.size() < scheme.size()) return std::nullopt;
-    for (std::size_t i = 0; i < scheme.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return std::nullopt;
-    url.remove_prefix(scheme.size());
-    url = url.substr(0, url.find_first_of("?#"));
-    const std::size_t slash = url.find('/');
-    if (slash == std::string_view::npos) return std::nullopt;
-    const std::string_view host = url.substr(0, slash);
-    if (!host.empty() && host != "localhost" && host != "127.0.0.1") return std::nullopt;
-    std::string_view path = url.substr(slash);
-#ifdef _WIN32
-    // "file:///C:/x" names "C:/x".
-    if (path.size() >= 3 && path[2] == ':') path.remove_prefix(1);
-#endif
-    std::string decoded;
-    decoded.reserve(path.size());
-    auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        if (path[i] != '%') {
-            decoded += path[i];
-            continue;
-        }
-        if (i + 2 >= path.size()) return std::nullopt;
-        const int hi = hex(path[i + 1]), lo = hex(path[i + 2]);
-        if (hi < 0 || lo < 0 || (hi == 0 && lo == 0)) return std::nullopt;
-        decoded += static_cast<char>(hi * 16 + lo);
-        i += 2;
-    }
-    return std::filesystem::path(decoded);
 }
 
 }  // namespace brindel

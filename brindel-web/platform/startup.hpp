@@ -77,9 +77,4 @@ std::optional<std::filesystem::path> installed_pack(const std::filesystem::path&
 // A file:// address for an absolute path, each byte outside the unreserved set and "/" escaped.
 std::string file_url(const std::filesystem::path& absolute);
 
-// The local path a file address names ("file:///p", "file://localhost/p", escapes decoded, any
-// query or fragment left out); nothing for another scheme, another host, a relative path or an
-// escape that is not one (or decodes to a NUL byte).
-std::optional<std::filesystem::path> path_of_file_url(std::string_view url);
-
 }  // namespace brindel

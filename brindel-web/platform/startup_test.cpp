@@ -243,20 +243,5 @@ TEST(InstalledPack, FileAddressesEscapeWhatAnAddressCannotHold) {
     EXPECT_EQ(file_url("C:/Program Files/Brindel/content"), "file:///C:/Program%20Files/Brindel/content");
 }
 
-TEST(InstalledPack, FileAddressesReadBackAsThePathTheyName) {
-    for (const char* path : {"/usr/share/marvelin-brindel/content", "/home/léa/mes cours/#1", "/a%b/100%.svg"})
-        EXPECT_EQ(path_of_file_url(file_url(path)), fs::path(path)) << path;
-    const std::pair<const char*, const char*> read[] = {
-        {"file://localhost/opt/pack", "/opt/pack"},
-        {"FILE:///opt/pack", "/opt/pack"},
-        {"file:///opt/a%20b.json?v=2#top", "/opt/a b.json"},
-        {"file:///opt/%2e%2e/x", "/opt/../x"},  // decoded once; the fetch's own checks come before
-    };
-    for (const auto& [url, path] : read) EXPECT_EQ(path_of_file_url(url), fs::path(path)) << url;
-    for (const char* refused : {"http://host/x", "file://server/share/x", "file:opt/x", "file://", "file:///a%2",
-                                "file:///a%zz", "file:///a%00b"})
-        EXPECT_EQ(path_of_file_url(refused), std::nullopt) << refused;
-}
-
 }  // namespace
 }  // namespace brindel

@@ -61,31 +61,22 @@ TEST(Contenu, LoadsBothStatesFromTheServiceWithConcurrentFetches) {
 }
 
 // The rest of the content waits until the first screen is shown: its reading would compete with
-// the page for the processor.
-TEST(Contenu, TheEngineIsReadOnceTheFirstScreenIsShown) {
+// the page for the processor. The engine is then built off the loop: its documents go to another
+// thread, and the engine comes back through the loop.
+TEST(Contenu, TheEngineIsReadOnceTheFirstScreenIsShownAndBuiltOnAnotherThread) {
     Loaded l;
     l.service.serve_folder(kPack);
-    std::vector<std::function<void()>> waiting;
+    std::vector<std::function<void()>> waiting, builds;
     l.service.host.after_first_screen = [&waiting](std::function<void()> work) { waiting.push_back(std::move(work)); };
+    l.service.host.background = [&builds](std::function<void()> work) { builds.push_back(std::move(work)); };
     l.start();
     l.finish();
     EXPECT_EQ(l.state("curriculum"), "ready");
     EXPECT_EQ(l.state("engine"), "pending");
     EXPECT_EQ(l.service.requested, std::vector<std::string>{"/api/contenu/curriculum.json"});
+    EXPECT_TRUE(builds.empty());
     ASSERT_EQ(waiting.size(), 1u);
     waiting.front()();
-    l.finish();
-    EXPECT_EQ(l.state("engine"), "ready");
-}
-
-// The engine is built off the loop: its documents go to another thread, the engine comes back
-// through the loop.
-TEST(Contenu, TheEngineIsBuiltOnAnotherThread) {
-    Loaded l;
-    l.service.serve_folder(kPack);
-    std::vector<std::function<void()>> builds;
-    l.service.host.background = [&builds](std::function<void()> work) { builds.push_back(std::move(work)); };
-    l.start();
     l.finish();
     EXPECT_EQ(l.state("engine"), "pending");
     ASSERT_EQ(builds.size(), 1u);

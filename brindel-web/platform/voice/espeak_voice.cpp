@@ -1,6 +1,5 @@
 #include "voice/espeak_voice.hpp"
 
-#include <dlfcn.h>
 #include <espeak-ng/speak_lib.h>
 
 #include <atomic>
@@ -13,6 +12,7 @@
 #include <utility>
 
 #include "files.hpp"
+#include "loaded_library.hpp"
 #include "log.hpp"
 
 namespace brindel::voice {
@@ -33,12 +33,6 @@ struct EspeakLibrary {
     decltype(&espeak_Cancel) Cancel;
 };
 
-template <typename F>
-bool bind(void* handle, const char* name, F& out) {
-    out = reinterpret_cast<F>(::dlsym(handle, name));
-    return out != nullptr;
-}
-
 // The library, or why it cannot be had. The first call opens it; calls hold g_espeak.
 const EspeakLibrary* espeak_library(std::string& error) {
     static EspeakLibrary api{};
@@ -46,16 +40,14 @@ const EspeakLibrary* espeak_library(std::string& error) {
     static bool tried = false;
     if (!tried) {
         tried = true;
-        void* handle = ::dlopen(BRINDEL_ESPEAK_SONAME, RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            const char* why = ::dlerror();
-            failure = std::string("espeak-ng could not be loaded: ") + (why ? why : BRINDEL_ESPEAK_SONAME);
-        } else if (!(bind(handle, "espeak_Initialize", api.Initialize) &&
-                     bind(handle, "espeak_SetSynthCallback", api.SetSynthCallback) &&
-                     bind(handle, "espeak_SetVoiceByName", api.SetVoiceByName) &&
-                     bind(handle, "espeak_SetVoiceByProperties", api.SetVoiceByProperties) &&
-                     bind(handle, "espeak_SetParameter", api.SetParameter) && bind(handle, "espeak_Synth", api.Synth) &&
-                     bind(handle, "espeak_Cancel", api.Cancel))) {
+        void* handle = open_library(BRINDEL_ESPEAK_SONAME, "espeak-ng", failure);
+        if (handle && !(bind_function(handle, "espeak_Initialize", api.Initialize) &&
+                        bind_function(handle, "espeak_SetSynthCallback", api.SetSynthCallback) &&
+                        bind_function(handle, "espeak_SetVoiceByName", api.SetVoiceByName) &&
+                        bind_function(handle, "espeak_SetVoiceByProperties", api.SetVoiceByProperties) &&
+                        bind_function(handle, "espeak_SetParameter", api.SetParameter) &&
+                        bind_function(handle, "espeak_Synth", api.Synth) &&
+                        bind_function(handle, "espeak_Cancel", api.Cancel))) {
             failure = "espeak-ng could not be loaded: " BRINDEL_ESPEAK_SONAME " lacks a function this program uses";
         }
     }
