@@ -5,12 +5,14 @@
 # runs also time one screen change (click on a class card to the painted class screen) against
 # assigning that screen's final HTML to the page in one go. Last, the bare window shows the hall
 # as the program painted it, as plain HTML with its pictures and fonts: what the hall itself
-# costs, apart from anything the program adds.
+# costs, apart from anything the program adds. With PARTS=1 it also shows that hall without its
+# SVG pictures, without its web faces and without its style sheet: what each part of its look costs.
 # Usage: scripts/measure-startup.sh [build dir] [program]
 #   build dir: default build/dev (both programs are built there unless NO_BUILD is set)
 #   program:   the application to measure, default the one in the build dir (give an installed
 #              /usr/bin/brindel to measure the installed program against the same baseline)
 #   RUNS=n     runs per program and mode (default 3)
+#   PARTS=1    also times the plain hall without each part of its look (see above)
 #   TRACE=1    also prints each mode's last run of both programs as a timeline: the native steps,
 #              the page's navigation and paint entries, the fonts and each process's CPU time
 # The CPU time of the processes up to the first paint is printed too: on a busy machine it
@@ -37,6 +39,25 @@ ln -s "$PWD/content/api/contenu" "$hall/api/contenu"
 cp brindel-web/assets/node_modules/@fontsource*/*/files/*-latin-*.woff2 "$hall/polices/" 2>/dev/null || true
 cp "$build/brindel-web/generated/pibou.png" "$hall/" 2>/dev/null || true
 save_page=
+parts=${PARTS:+pictures faces styles}
+
+# The saved hall without one part of its look, in a folder of its own with the same files.
+strip_part() {  # <part>
+  local folder=$home/hall-$1
+  [ -s "$hall/index.html" ] && [ ! -e "$folder" ] || return 0
+  mkdir -p "$folder"
+  ln -s "$hall/polices" "$hall/api" "$folder/"
+  [ ! -e "$hall/pibou.png" ] || ln -s "$hall/pibou.png" "$folder/"
+  case $1 in
+    pictures) perl -0pe 's/<img\b[^>]*\bsrc="[^"]*\.svg"[^>]*>//g' ;;
+    faces) perl -0pe 's/\@font-face\{[^}]*\}//g; s/<link rel="preload"[^>]*>//g' ;;
+    styles) perl -0pe 's/<style>.*?<\/style>//gs; s/<link rel="preload"[^>]*>//g' ;;
+  esac <"$hall/index.html" >"$folder/index.html"
+  if cmp -s "$hall/index.html" "$folder/index.html"; then
+    echo "the saved hall has no $1 to take out" >&2
+    return 1
+  fi
+}
 
 # The household carries on without a child, so the program opens on the hall it measures.
 mkdir -p "$home/data/marvelin-brindel/etat"
@@ -80,12 +101,17 @@ runs=${RUNS:-3}
 for mode in default no-compositing; do
   if [ "$mode" = no-compositing ]; then export WEBKIT_DISABLE_COMPOSITING_MODE=1; else unset WEBKIT_DISABLE_COMPOSITING_MODE; fi
   : >"$home/base" ; : >"$home/app" ; : >"$home/hall-runs"
+  for part in $parts; do : >"$home/hall-runs-$part"; done
   for ((i = 1; i <= runs; i++)); do
     run "$build/brindel-web/desktop/webkit-baseline" >>"$home/base"
     save_page=$hall/index.html
     run "$app" >>"$home/app"
     save_page=
     run "$build/brindel-web/desktop/webkit-baseline" "$hall" '#app a[href^="/classe/"]' >>"$home/hall-runs"
+    for part in $parts; do
+      strip_part "$part"
+      run "$build/brindel-web/desktop/webkit-baseline" "$home/hall-$part" '#app a[href^="/classe/"]' >>"$home/hall-runs-$part"
+    done
   done
   base_ms=$(cut -d' ' -f1 "$home/base" | median); base_kib=$(cut -d' ' -f2 "$home/base" | median)
   app_ms=$(cut -d' ' -f1 "$home/app" | median); app_kib=$(cut -d' ' -f2 "$home/app" | median)
@@ -106,6 +132,12 @@ for mode in default no-compositing; do
   hall_ms=$(cut -d' ' -f1 "$home/hall-runs" | median)
   awk -v h="$hall_ms" -v a="$app_ms" -v b="$base_ms" \
     'BEGIN { printf "hall      the same hall as plain HTML in the bare window: %d ms, %.2fx (the program: %.2fx)\n", h, h / b, a / b }'
+  for part in $parts; do
+    part_ms=$(cut -d' ' -f1 "$home/hall-runs-$part" | median)
+    case $part in pictures) label="SVG pictures" ;; faces) label="web faces" ;; styles) label="style sheet" ;; esac
+    awk -v p="$part_ms" -v h="$hall_ms" -v b="$base_ms" -v part="$label" \
+      'BEGIN { printf "          without its %s: %d ms, %.2fx (%+d ms)\n", part, p, p / b, p - h }'
+  done
   if [ -n "${TRACE:-}" ]; then
     echo "-- timeline of the last run, baseline"; cat "$home/timeline.webkit-baseline"
     echo "-- timeline of the last run, $(basename "$app")"; cat "$home/timeline.$(basename "$app")"
