@@ -39,6 +39,7 @@ ln -s "$PWD/content/api/contenu" "$hall/api/contenu"
 cp brindel-web/assets/node_modules/@fontsource*/*/files/*-latin-*.woff2 "$hall/polices/" 2>/dev/null || true
 cp "$build/brindel-web/generated/pibou.png" "$hall/" 2>/dev/null || true
 save_page=
+cards='#app a[href^="/classe/"]'  # the hall's class cards: its first screen with content
 parts=${PARTS:+pictures faces styles}
 
 # The saved hall without one part of its look, in a folder of its own with the same files.
@@ -91,7 +92,8 @@ run() {  # prints "<ms> <peak KiB> <cpu ms> [<change ms> <insert ms>]"
     echo "$1 reported no painted screen" >&2
     return 1
   fi
-  [ -z "${TRACE:-}" ] || timeline "$start" <<<"$out" >"$home/timeline.$(basename "$1")"
+  # Timelines are kept for the two programs only, not for the plain halls the bare window shows.
+  [ -z "${TRACE:-}" ] || [ $# -gt 1 ] || timeline "$start" <<<"$out" >"$home/timeline.$(basename "$1")"
   echo "$(( (painted - start) / 1000 )) $peak $cpu $change $insert"
 }
 
@@ -107,10 +109,10 @@ for mode in default no-compositing; do
     save_page=$hall/index.html
     run "$app" >>"$home/app"
     save_page=
-    run "$build/brindel-web/desktop/webkit-baseline" "$hall" '#app a[href^="/classe/"]' >>"$home/hall-runs"
+    run "$build/brindel-web/desktop/webkit-baseline" "$hall" "$cards" >>"$home/hall-runs"
     for part in $parts; do
       strip_part "$part"
-      run "$build/brindel-web/desktop/webkit-baseline" "$home/hall-$part" '#app a[href^="/classe/"]' >>"$home/hall-runs-$part"
+      run "$build/brindel-web/desktop/webkit-baseline" "$home/hall-$part" "$cards" >>"$home/hall-runs-$part"
     done
   done
   base_ms=$(cut -d' ' -f1 "$home/base" | median); base_kib=$(cut -d' ' -f2 "$home/base" | median)
