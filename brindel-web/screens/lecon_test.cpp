@@ -128,6 +128,8 @@ TEST(LessonSession, TenTypedQuestionsWithTwoWrongRecordTwoErrorsOutOfTenAndSixte
     ASSERT_EQ(series.size(), 10u);
     EXPECT_EQ(s.history.path(), "/classe/cm1/maths/lecon/tables");
     EXPECT_FALSE(s.app->query_by_text("La leçon")) << "the sheet is hidden while the board shows";
+    // The focus is the page's to give: a browser's autofocus, run late, took it from "Continuer".
+    EXPECT_EQ(s.app->html().find("autofocus"), std::string::npos);
     for (std::size_t i = 0; i < series.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(question_line(s), fmt::format("Question {} / 10", i + 1));

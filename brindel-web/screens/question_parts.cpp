@@ -83,7 +83,9 @@ Node ChoiceButtons(std::vector<std::string> choices, std::optional<ChoiceReveal>
 
 Node AnswerForm(std::string typed, bool locked, std::function<void(std::string)> on_typed,
                 std::function<void(std::string)> on_answer) {
-    // Focus the field once it is in the page; a new question brings a new form.
+    // Focus the field once it is in the page; a new question brings a new form. Only this way:
+    // the browser runs an autofocus attribute whenever it gets round to it, which could take the
+    // focus back from "Continuer".
     auto field = use_node_ref();
     use_effect([field] { focus_node(field); });
     const bool blank = trim_unicode(typed).empty();
@@ -94,7 +96,7 @@ Node AnswerForm(std::string typed, bool locked, std::function<void(std::string)>
     return form({cls("mx-auto mt-6 flex w-full max-w-md flex-col gap-3 sm:flex-row"), on_submit(submit)},
                  input({type("text"), aria("label", "Votre réponse"), attr("inputmode", "numeric"),
                         attr("autocomplete", "off"), attr("spellcheck", "false"), data("answer-field", ""), ref(field),
-                        flag("autofocus", true), value(typed),
+                        value(typed),
                         cls("h-12 min-w-0 rounded-md border border-input bg-card px-4 text-center text-lg sm:flex-1 "
                             "tabular-nums"),
                         on_input([on_typed](const std::string& v) { on_typed(v); })}),
